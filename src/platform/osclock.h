@@ -1,0 +1,18 @@
+// The wall clock, as the reactor and the logs read it.
+#pragma once
+
+// Wall-clock seconds * 1000 + milliseconds, modulo 2^32.
+unsigned int OsMillisecondClock();
+
+struct OsLocalTime {
+    int nYear;   // four digits
+    int nMonth;  // 1 to 12
+    int nDay;    // 1 to 31
+    int nHour;
+    int nMinute;
+    int nSecond;
+    int nMillisecond;
+};
+
+// The local date and time of now.
+OsLocalTime OsGetLocalTime();

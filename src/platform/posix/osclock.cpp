@@ -1,0 +1,22 @@
+#include "platform/osclock.h"
+
+#include <sys/time.h>
+#include <time.h>
+
+unsigned int OsMillisecondClock() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<unsigned int>(static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
+                                     static_cast<unsigned long long>(now.tv_usec / 1000));
+}
+
+OsLocalTime OsGetLocalTime() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    const time_t seconds = now.tv_sec;
+    tm local;
+    localtime_r(&seconds, &local);
+    return OsLocalTime{local.tm_year + 1900, local.tm_mon + 1,          local.tm_mday,
+                       local.tm_hour,        local.tm_min,              local.tm_sec,
+                       static_cast<int>(now.tv_usec / 1000)};
+}

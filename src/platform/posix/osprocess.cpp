@@ -1,0 +1,9 @@
+#include "platform/osprocess.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+int OsProcessId() { return static_cast<int>(getpid()); }
+
+void OsAbortProcess() { std::abort(); }
