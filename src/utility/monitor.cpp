@@ -31,6 +31,10 @@ int ReportEvent(const char *pszName, int nLevel, const char *pszFormat, ...) {
     return 0;
 }
 
-void SetMonitorSink(CMonitorSink *pSink) { delete g_pMonitorSink.exchange(pSink); }
+void SetMonitorSink(CMonitorSink *pSink) {
+    delete g_pMonitorSink.exchange(pSink);
+}
 
-void SetMonitorLevel(int nLevel) { g_nMonitorLevel.store(nLevel); }
+void SetMonitorLevel(int nLevel) {
+    g_nMonitorLevel.store(nLevel);
+}

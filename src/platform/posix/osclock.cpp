@@ -16,7 +16,11 @@ OsLocalTime OsGetLocalTime() {
     const time_t seconds = now.tv_sec;
     tm local;
     localtime_r(&seconds, &local);
-    return OsLocalTime{local.tm_year + 1900, local.tm_mon + 1,          local.tm_mday,
-                       local.tm_hour,        local.tm_min,              local.tm_sec,
+    return OsLocalTime{local.tm_year + 1900,
+                       local.tm_mon + 1,
+                       local.tm_mday,
+                       local.tm_hour,
+                       local.tm_min,
+                       local.tm_sec,
                        static_cast<int>(now.tv_usec / 1000)};
 }

@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
-int OsProcessId() { return static_cast<int>(getpid()); }
+int OsProcessId() {
+    return static_cast<int>(getpid());
+}
 
-void OsAbortProcess() { std::abort(); }
+void OsAbortProcess() {
+    std::abort();
+}

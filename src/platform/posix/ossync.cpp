@@ -29,11 +29,17 @@ void OsDestroyMutex(OsMutex *pMutex) {
     delete pMutex;
 }
 
-void OsLockMutex(OsMutex *pMutex) { pthread_mutex_lock(&pMutex->m_mutex); }
+void OsLockMutex(OsMutex *pMutex) {
+    pthread_mutex_lock(&pMutex->m_mutex);
+}
 
-bool OsTryLockMutex(OsMutex *pMutex) { return pthread_mutex_trylock(&pMutex->m_mutex) == 0; }
+bool OsTryLockMutex(OsMutex *pMutex) {
+    return pthread_mutex_trylock(&pMutex->m_mutex) == 0;
+}
 
-void OsUnlockMutex(OsMutex *pMutex) { pthread_mutex_unlock(&pMutex->m_mutex); }
+void OsUnlockMutex(OsMutex *pMutex) {
+    pthread_mutex_unlock(&pMutex->m_mutex);
+}
 
 OsSemaphore *OsCreateSemaphore(unsigned int nInitialCount) {
     OsSemaphore *pSemaphore = new OsSemaphore;
@@ -66,4 +72,6 @@ bool OsTimedWaitSemaphore(OsSemaphore *pSemaphore, unsigned int nMilliseconds) {
     return nResult == 0;
 }
 
-void OsPostSemaphore(OsSemaphore *pSemaphore) { sem_post(&pSemaphore->m_semaphore); }
+void OsPostSemaphore(OsSemaphore *pSemaphore) {
+    sem_post(&pSemaphore->m_semaphore);
+}

@@ -38,7 +38,9 @@ bool OsJoinThread(OsThread *pThread) {
     return bJoined;
 }
 
-unsigned long OsCurrentThreadId() { return static_cast<unsigned long>(syscall(SYS_gettid)); }
+unsigned long OsCurrentThreadId() {
+    return static_cast<unsigned long>(syscall(SYS_gettid));
+}
 
 void OsSleepMilliseconds(unsigned int nMilliseconds) {
     timespec remaining = {static_cast<time_t>(nMilliseconds / 1000),

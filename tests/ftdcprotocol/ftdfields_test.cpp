@@ -1,0 +1,167 @@
+#include "ftdcprotocol/ftdfields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+struct TCatalogueCase {
+    const char *pszName;
+    const CFieldDescriptor *pDescriptor;
+    unsigned short wFid;
+    int nStructSize;
+    int nStreamSize;
+    int nMemberCount;
+};
+
+const TCatalogueCase CATALOGUE[] = {
+    {"CFTDOvixReqUserLoginField", &CFieldDescribe<CFTDOvixReqUserLoginField>::m_Describe, 0x3001, 248, 246, 10},
+    {"CFTDOvixRspInfoField", &CFieldDescribe<CFTDOvixRspInfoField>::m_Describe, 0x3001, 88, 85, 2},
+    {"CFTDOvixRspUserLoginField", &CFieldDescribe<CFTDOvixRspUserLoginField>::m_Describe, 0x3002, 140, 139, 9},
+    {"CFTDOvixReqUserLogoutField", &CFieldDescribe<CFTDOvixReqUserLogoutField>::m_Describe, 0x3003, 27, 27, 2},
+    {"CFTDOvixRspUserLogoutField", &CFieldDescribe<CFTDOvixRspUserLogoutField>::m_Describe, 0x3003, 27, 27, 2},
+    {"CFTDOvixForceUserExitField", &CFieldDescribe<CFTDOvixForceUserExitField>::m_Describe, 0x3005, 27, 27, 2},
+    {"CFTDOvixUserPasswordUpdateField", &CFieldDescribe<CFTDOvixUserPasswordUpdateField>::m_Describe, 0x3006, 109, 109, 4},
+    {"CFTDOvixInputOrderField", &CFieldDescribe<CFTDOvixInputOrderField>::m_Describe, 0x3007, 280, 270, 22},
+    {"CFTDOvixOrderActionField", &CFieldDescribe<CFTDOvixOrderActionField>::m_Describe, 0x3008, 152, 143, 10},
+    {"CFTDOvixMemDbField", &CFieldDescribe<CFTDOvixMemDbField>::m_Describe, 0x3009, 61, 61, 1},
+    {"CFTDOvixQryOrderField", &CFieldDescribe<CFTDOvixQryOrderField>::m_Describe, 0x300A, 119, 119, 6},
+    {"CFTDOvixQryTradeField", &CFieldDescribe<CFTDOvixQryTradeField>::m_Describe, 0x300B, 109, 109, 6},
+    {"CFTDOvixQryInstrumentField", &CFieldDescribe<CFTDOvixQryInstrumentField>::m_Describe, 0x300C, 55, 55, 3},
+    {"CFTDOvixRspInstrumentField", &CFieldDescribe<CFTDOvixRspInstrumentField>::m_Describe, 0x300D, 320, 289, 32},
+    {"CFTDOvixInstrumentStatusField", &CFieldDescribe<CFTDOvixInstrumentStatusField>::m_Describe, 0x300E, 320, 289, 32},
+    {"CFTDOvixQryInvestorAccountField", &CFieldDescribe<CFTDOvixQryInvestorAccountField>::m_Describe, 0x300F, 46, 46, 3},
+    {"CFTDOvixRspInvestorAccountField", &CFieldDescribe<CFTDOvixRspInvestorAccountField>::m_Describe, 0x3010, 208, 203, 23},
+    {"CFTDOvixQryUserInvestorField", &CFieldDescribe<CFTDOvixQryUserInvestorField>::m_Describe, 0x3011, 27, 27, 2},
+    {"CFTDOvixRspUserInvestorField", &CFieldDescribe<CFTDOvixRspUserInvestorField>::m_Describe, 0x3012, 46, 46, 3},
+    {"CFTDOvixQryTradingCodeField", &CFieldDescribe<CFTDOvixQryTradingCodeField>::m_Describe, 0x3013, 57, 57, 4},
+    {"CFTDOvixRspTradingCodeField", &CFieldDescribe<CFTDOvixRspTradingCodeField>::m_Describe, 0x3014, 62, 62, 6},
+    {"CFTDOvixQryExchangeField", &CFieldDescribe<CFTDOvixQryExchangeField>::m_Describe, 0x3015, 11, 11, 1},
+    {"CFTDOvixRspExchangeField", &CFieldDescribe<CFTDOvixRspExchangeField>::m_Describe, 0x3016, 42, 42, 2},
+    {"CFTDOvixQryInvestorPositionField", &CFieldDescribe<CFTDOvixQryInvestorPositionField>::m_Describe, 0x3017, 88, 88, 5},
+    {"CFTDOvixRspInvestorPositionField", &CFieldDescribe<CFTDOvixRspInvestorPositionField>::m_Describe, 0x3018, 200, 187, 19},
+    {"CFTDOvixQryComplianceParamField", &CFieldDescribe<CFTDOvixQryComplianceParamField>::m_Describe, 0x3019, 57, 57, 4},
+    {"CFTDOvixRspComplianceParamField", &CFieldDescribe<CFTDOvixRspComplianceParamField>::m_Describe, 0x301A, 80, 80, 9},
+    {"CFTDOvixQryUserField", &CFieldDescribe<CFTDOvixQryUserField>::m_Describe, 0x301B, 32, 32, 2},
+    {"CFTDOvixUserField", &CFieldDescribe<CFTDOvixUserField>::m_Describe, 0x301C, 181, 181, 11},
+    {"CFTDOvixQryInvestorFeeField", &CFieldDescribe<CFTDOvixQryInvestorFeeField>::m_Describe, 0x301D, 88, 88, 5},
+    {"CFTDOvixInvestorFeeField", &CFieldDescribe<CFTDOvixInvestorFeeField>::m_Describe, 0x301E, 136, 133, 11},
+    {"CFTDOvixQryInvestorMarginField", &CFieldDescribe<CFTDOvixQryInvestorMarginField>::m_Describe, 0x301F, 88, 88, 5},
+    {"CFTDOvixInvestorMarginField", &CFieldDescribe<CFTDOvixInvestorMarginField>::m_Describe, 0x3020, 120, 117, 9},
+    {"CFTDOvixQryExchangeRateField", &CFieldDescribe<CFTDOvixQryExchangeRateField>::m_Describe, 0x3021, 24, 24, 2},
+    {"CFTDOvixRspExchangeRateField", &CFieldDescribe<CFTDOvixRspExchangeRateField>::m_Describe, 0x3022, 32, 32, 3},
+    {"CFTDOvixTradeField", &CFieldDescribe<CFTDOvixTradeField>::m_Describe, 0x3030, 248, 248, 19},
+    {"CFTDOvixOrderField", &CFieldDescribe<CFTDOvixOrderField>::m_Describe, 0x3031, 392, 379, 34},
+    {"CFTDOvixFlowMessageCancelField", &CFieldDescribe<CFTDOvixFlowMessageCancelField>::m_Describe, 0x3032, 28, 25, 5},
+    {"CFTDOvixDisseminationField", &CFieldDescribe<CFTDOvixDisseminationField>::m_Describe, 0x3033, 8, 8, 2},
+    {"CFTDOvixInvestorAccountDepositResField", &CFieldDescribe<CFTDOvixInvestorAccountDepositResField>::m_Describe, 0x3034, 112, 105, 9},
+    {"CFTDOvixInputQuoteField", &CFieldDescribe<CFTDOvixInputQuoteField>::m_Describe, 0x3035, 320, 309, 20},
+    {"CFTDOvixRtnQuoteField", &CFieldDescribe<CFTDOvixRtnQuoteField>::m_Describe, 0x3036, 416, 399, 26},
+    {"CFTDOvixQuoteActionField", &CFieldDescribe<CFTDOvixQuoteActionField>::m_Describe, 0x3037, 217, 217, 10},
+    {"CFTDOvixReqForQuoteField", &CFieldDescribe<CFTDOvixReqForQuoteField>::m_Describe, 0x3038, 137, 137, 8},
+    {"CFTDOvixMarketDataBaseField", &CFieldDescribe<CFTDOvixMarketDataBaseField>::m_Describe, 0x3041, 56, 54, 7},
+    {"CFTDOvixMarketDataStaticField", &CFieldDescribe<CFTDOvixMarketDataStaticField>::m_Describe, 0x3042, 64, 64, 8},
+    {"CFTDOvixMarketDataLastMatchField", &CFieldDescribe<CFTDOvixMarketDataLastMatchField>::m_Describe, 0x3043, 32, 28, 4},
+    {"CFTDOvixMarketDataBestPriceField", &CFieldDescribe<CFTDOvixMarketDataBestPriceField>::m_Describe, 0x3045, 32, 24, 4},
+    {"CFTDOvixMarketDataBid23Field", &CFieldDescribe<CFTDOvixMarketDataBid23Field>::m_Describe, 0x3046, 32, 24, 4},
+    {"CFTDOvixMarketDataAsk23Field", &CFieldDescribe<CFTDOvixMarketDataAsk23Field>::m_Describe, 0x3047, 32, 24, 4},
+    {"CFTDOvixMarketDataBid45Field", &CFieldDescribe<CFTDOvixMarketDataBid45Field>::m_Describe, 0x3048, 32, 24, 4},
+    {"CFTDOvixMarketDataAsk45Field", &CFieldDescribe<CFTDOvixMarketDataAsk45Field>::m_Describe, 0x3049, 32, 24, 4},
+    {"CFTDOvixMarketDataUpdateTimeField", &CFieldDescribe<CFTDOvixMarketDataUpdateTimeField>::m_Describe, 0x3050, 44, 44, 3},
+    {"CFTDOvixDepthMarketDataField", &CFieldDescribe<CFTDOvixDepthMarketDataField>::m_Describe, 0x3051, 352, 310, 42},
+    {"CFTDOvixSpecificInstrumentField", &CFieldDescribe<CFTDOvixSpecificInstrumentField>::m_Describe, 0x3052, 31, 31, 1},
+    {"CFTDOvixInputMarginCombActionField", &CFieldDescribe<CFTDOvixInputMarginCombActionField>::m_Describe, 0x3204, 132, 128, 10},
+    {"CFTDOvixQryInvestorCombPositionField", &CFieldDescribe<CFTDOvixQryInvestorCombPositionField>::m_Describe, 0x3205, 73, 73, 5},
+    {"CFTDOvixRspInvestorCombPositionField", &CFieldDescribe<CFTDOvixRspInvestorCombPositionField>::m_Describe, 0x3206, 112, 108, 9},
+    {"CFTDOvixMarginCombinationLegField", &CFieldDescribe<CFTDOvixMarginCombinationLegField>::m_Describe, 0x3207, 88, 86, 7},
+    {"CFTDOvixQryInvestorLegPositionField", &CFieldDescribe<CFTDOvixQryInvestorLegPositionField>::m_Describe, 0x3208, 73, 73, 5},
+    {"CFTDOvixRspInvestorLegPositionField", &CFieldDescribe<CFTDOvixRspInvestorLegPositionField>::m_Describe, 0x3209, 144, 140, 14},};
+
+}  // namespace
+
+TEST(FtdFields, EveryTypeHasItsIdSizesAndMemberCount) {
+    EXPECT_EQ(61u, std::size(CATALOGUE));
+    std::set<const CFieldDescriptor *> seen;
+    for (const TCatalogueCase &c : CATALOGUE) {
+        SCOPED_TRACE(c.pszName);
+        const CFieldDescriptor &d = *c.pDescriptor;
+        EXPECT_TRUE(seen.insert(c.pDescriptor).second);
+        EXPECT_STREQ(c.pszName, d.GetFieldName());
+        EXPECT_EQ(c.wFid, d.GetFid());
+        EXPECT_EQ(c.nStructSize, d.GetStructSize());
+        EXPECT_EQ(c.nStreamSize, d.GetStreamSize());
+        EXPECT_EQ(c.nMemberCount, d.GetMemberCount());
+        EXPECT_GT(std::strlen(d.GetDescription()), 0u);
+    }
+}
+
+// The members of every type are packed on the wire in declaration order and
+// lie inside their record without overlapping.
+TEST(FtdFields, MembersArePackedOnTheWireAndDisjointInTheRecord) {
+    for (const TCatalogueCase &c : CATALOGUE) {
+        SCOPED_TRACE(c.pszName);
+        const CFieldDescriptor &d = *c.pDescriptor;
+        int nWire = 0;
+        int nRecordEnd = 0;
+        for (int i = 0; i < d.GetMemberCount(); i++) {
+            const TFieldMember &m = d.GetMember(i);
+            EXPECT_EQ(nWire, m.nStreamOffset) << m.szName;
+            EXPECT_GE(m.nStructOffset, nRecordEnd) << m.szName;
+            nWire += m.nSize;
+            nRecordEnd = m.nStructOffset + m.nSize;
+        }
+        EXPECT_LE(nRecordEnd, d.GetStructSize());
+    }
+}
+
+struct TMemberCase {
+    const CFieldDescriptor *pDescriptor;
+    const char *pszMember;
+    int nType;
+    int nStructOffset;
+    int nStreamOffset;
+    int nSize;
+};
+
+TEST(FtdFields, ChosenMembersSitAtTheirOffsetsOnBothSides) {
+    const TMemberCase cases[] = {
+        {DescriptorOf<CFTDOvixReqUserLoginField>(), "TradingDay", FT_STRING, 0, 0, 9},
+        {DescriptorOf<CFTDOvixReqUserLoginField>(), "Password", FT_STRING, 36, 36, 41},
+        {DescriptorOf<CFTDOvixReqUserLoginField>(), "DataCenterID", FT_DWORD, 244, 242, 4},
+        {DescriptorOf<CFTDOvixRspInfoField>(), "ErrorID", FT_DWORD, 0, 0, 4},
+        {DescriptorOf<CFTDOvixRspInfoField>(), "ErrorMsg", FT_STRING, 4, 4, 81},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "HedgeFlag", FT_STRING, 143, 143, 1},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "LimitPrice", FT_REAL8, 144, 144, 8},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "Volume", FT_DWORD, 152, 152, 4},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "MinVolume", FT_DWORD, 168, 167, 4},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "StopPrice", FT_REAL8, 176, 171, 8},
+        {DescriptorOf<CFTDOvixInputOrderField>(), "UserCustom", FT_STRING, 213, 205, 65},
+        {DescriptorOf<CFTDOvixSpecificInstrumentField>(), "InstrumentID", FT_STRING, 0, 0, 31},
+        {DescriptorOf<CFTDOvixDepthMarketDataField>(), "SettlementID", FT_DWORD, 20, 18, 4},
+        {DescriptorOf<CFTDOvixDepthMarketDataField>(), "PreSettlementPrice", FT_REAL8, 24, 22, 8},
+        {DescriptorOf<CFTDOvixDepthMarketDataField>(), "UpdateMillisec", FT_DWORD, 348, 306, 4},
+    };
+    for (const TMemberCase &c : cases) {
+        SCOPED_TRACE(std::string(c.pDescriptor->GetFieldName()) + "." + c.pszMember);
+        const TFieldMember *pFound = nullptr;
+        for (int i = 0; i < c.pDescriptor->GetMemberCount(); i++) {
+            if (std::strcmp(c.pDescriptor->GetMember(i).szName, c.pszMember) == 0) {
+                pFound = &c.pDescriptor->GetMember(i);
+            }
+        }
+        ASSERT_NE(nullptr, pFound);
+        EXPECT_EQ(c.nType, pFound->nType);
+        EXPECT_EQ(c.nStructOffset, pFound->nStructOffset);
+        EXPECT_EQ(c.nStreamOffset, pFound->nStreamOffset);
+        EXPECT_EQ(c.nSize, pFound->nSize);
+    }
+}
+
+TEST(FtdFields, DescriptionsAreGbkText) {
+    // "响应信息" and "报单" in GBK.
+    EXPECT_STREQ("\xCF\xEC\xD3\xA6\xD0\xC5\xCF\xA2",
+                 DescriptorOf<CFTDOvixRspInfoField>()->GetDescription());
+    EXPECT_STREQ("\xB1\xA8\xB5\xA5", DescriptorOf<CFTDOvixOrderField>()->GetDescription());
+}
