@@ -29,7 +29,7 @@ static int SizeOfType(int nType) {
 
 CFieldDescriptor::CFieldDescriptor(unsigned short wFid, int nStructSize, const char *pszFieldName,
                                    const char *pszDescription, DescribeFunc pDescribe)
-    : m_wFid(wFid), m_nStructSize(nStructSize), m_nStreamSize(0), m_nMemberCount(0) {
+    : m_wFid(wFid), m_nStructSize(nStructSize), m_nStreamSize(0), m_nMemberCount(0), m_nGroupEnd() {
     if (std::strlen(pszFieldName) >= sizeof(m_szFieldName) ||
         std::strlen(pszDescription) >= sizeof(m_szDescription)) {
         DESIGN_ERROR("field name or description too long");
@@ -60,6 +60,43 @@ void CFieldDescriptor::AddMember(int nType, int nStructOffset, const char *pszNa
     std::strcpy(member.szName, pszName);
     member.bSecret = IsSecretMember(pszName);
     m_nStreamSize += nSize;
+    AddCopyStep(member);
+}
+
+void CFieldDescriptor::AddCopyStep(const TFieldMember &member) {
+    int nGroup;
+    switch (member.nType) {
+        case FT_STRING:
+            nGroup = STEP_COPY;
+            break;
+        case FT_WORD:
+            nGroup = STEP_REVERSE2;
+            break;
+        case FT_DWORD:
+        case FT_REAL4:
+            nGroup = STEP_REVERSE4;
+            break;
+        default:
+            nGroup = STEP_REVERSE8;
+            break;
+    }
+    const int nEnd = m_nGroupEnd[nGroup];
+    if (nGroup == STEP_COPY && nEnd > 0) {
+        TFieldCopyStep &last = m_steps[nEnd - 1];
+        if (last.nStructOffset + last.nSize == member.nStructOffset &&
+            last.nStreamOffset + last.nSize == member.nStreamOffset) {
+            last.nSize += member.nSize;
+            return;
+        }
+    }
+    const int nTotal = m_nGroupEnd[STEP_GROUPS - 1];
+    for (int i = nTotal; i > nEnd; i--) {
+        m_steps[i] = m_steps[i - 1];
+    }
+    m_steps[nEnd] = {member.nSize, member.nStructOffset, member.nStreamOffset};
+    for (int g = nGroup; g < STEP_GROUPS; g++) {
+        m_nGroupEnd[g]++;
+    }
 }
 
 // Copies one member from one form to the other; numbers have their byte order
@@ -92,19 +129,54 @@ static inline void ConvertMember(int nType, int nSize, char *pTo, const char *pF
     }
 }
 
-void CFieldDescriptor::StructToStream(const void *pStruct, void *pStream) const {
-    const char *pFrom = static_cast<const char *>(pStruct);
-    char *pTo = static_cast<char *>(pStream);
-    for (int i = 0; i < m_nMemberCount; i++) {
-        const TFieldMember &member = m_members[i];
-        ConvertMember(member.nType, member.nSize, pTo + member.nStreamOffset,
-                      pFrom + member.nStructOffset);
+template <bool bToStream>
+static inline int ToOffset(const TFieldCopyStep &step) {
+    return bToStream ? step.nStreamOffset : step.nStructOffset;
+}
+
+template <bool bToStream>
+static inline int FromOffset(const TFieldCopyStep &step) {
+    return bToStream ? step.nStructOffset : step.nStreamOffset;
+}
+
+template <class TNumber, bool bToStream>
+static inline void ReverseSteps(const TFieldCopyStep *pBegin, const TFieldCopyStep *pEnd, char *pTo,
+                                const char *pFrom) {
+    for (const TFieldCopyStep *pStep = pBegin; pStep != pEnd; pStep++) {
+        CopyReversed<TNumber>(pTo + ToOffset<bToStream>(*pStep),
+                              pFrom + FromOffset<bToStream>(*pStep));
     }
+}
+
+template <bool bToStream>
+void CFieldDescriptor::RunSteps(char *pTo, const char *pFrom) const {
+    const TFieldCopyStep *pGroupEnd[STEP_GROUPS];
+    for (int g = 0; g < STEP_GROUPS; g++) {
+        pGroupEnd[g] = m_steps + m_nGroupEnd[g];
+    }
+    for (const TFieldCopyStep *pStep = m_steps; pStep != pGroupEnd[STEP_COPY]; pStep++) {
+        std::memcpy(pTo + ToOffset<bToStream>(*pStep), pFrom + FromOffset<bToStream>(*pStep),
+                    pStep->nSize);
+    }
+    ReverseSteps<uint16_t, bToStream>(pGroupEnd[STEP_COPY], pGroupEnd[STEP_REVERSE2], pTo, pFrom);
+    ReverseSteps<uint32_t, bToStream>(pGroupEnd[STEP_REVERSE2], pGroupEnd[STEP_REVERSE4], pTo,
+                                      pFrom);
+    ReverseSteps<uint64_t, bToStream>(pGroupEnd[STEP_REVERSE4], pGroupEnd[STEP_REVERSE8], pTo,
+                                      pFrom);
+}
+
+void CFieldDescriptor::StructToStream(const void *pStruct, void *pStream) const {
+    RunSteps<true>(static_cast<char *>(pStream), static_cast<const char *>(pStruct));
 }
 
 void CFieldDescriptor::StreamToStruct(void *pStruct, const void *pStream, int nStreamLength) const {
     const char *pFrom = static_cast<const char *>(pStream);
     char *pTo = static_cast<char *>(pStruct);
+    if (nStreamLength >= m_nStreamSize) {
+        RunSteps<false>(pTo, pFrom);
+        return;
+    }
+    // A short frame: only the members wholly inside it are decoded.
     for (int i = 0; i < m_nMemberCount; i++) {
         const TFieldMember &member = m_members[i];
         if (member.nStreamOffset + member.nSize <= nStreamLength) {

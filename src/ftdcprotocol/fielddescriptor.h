@@ -29,6 +29,13 @@ struct TFieldMember {
     bool bSecret;  // printed as *** in logs (passwords)
 };
 
+// One step of a descriptor's conversion program (see below).
+struct TFieldCopyStep {
+    int nSize;
+    int nStructOffset;
+    int nStreamOffset;
+};
+
 class CFieldDescriptor {
 public:
     typedef void (*DescribeFunc)(CFieldDescriptor &descriptor);
@@ -66,6 +73,18 @@ private:
     int m_nMemberCount;
     char m_szFieldName[100];
     TFieldMember m_members[MAX_FIELD_MEMBERS];
+
+    // The conversion program: the members again, grouped by how they are
+    // converted (copied, or reversed in 2, 4 or 8 bytes) so that each group is
+    // one tight loop; runs of character members that are contiguous in both
+    // forms are merged into one copy. Members never overlap, so order is free.
+    enum { STEP_COPY, STEP_REVERSE2, STEP_REVERSE4, STEP_REVERSE8, STEP_GROUPS };
+    void AddCopyStep(const TFieldMember &member);
+    template <bool bToStream>
+    void RunSteps(char *pTo, const char *pFrom) const;
+
+    TFieldCopyStep m_steps[MAX_FIELD_MEMBERS];
+    int m_nGroupEnd[STEP_GROUPS];  // group g holds the steps [end of g-1, end of g)
 };
 
 // Writes the record as one log item: [Name,Member,value,Member,value...].
