@@ -7,6 +7,9 @@
 // include guard on purpose: OvixFtdcUserApiStruct.h expands it into the
 // record structures, the library expands it into the field descriptors.
 
+// Natural alignment, whatever packing the application compiles with.
+#pragma pack(push, 8)
+
 // 系统用户登录请求
 OVIX_FIELD_BEGIN(ReqUserLogin, 0x3001, 248, "\xCF\xB5\xCD\xB3\xD3\xC3\xBB\xA7\xB5\xC7\xC2\xBC\xC7\xEB\xC7\xF3")
     OVIX_TEXT(TradingDay, 9)
@@ -790,3 +793,5 @@ OVIX_FIELD_BEGIN(RspInvestorLegPosition, 0x3209, 144, "\xBD\xBB\xD2\xD7\xB1\xE0\
     OVIX_DOUBLE(LongFrozenMargin)
     OVIX_DOUBLE(ShortFrozenMargin)
 OVIX_FIELD_END
+
+#pragma pack(pop)

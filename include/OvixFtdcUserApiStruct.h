@@ -7,9 +7,6 @@
 #ifndef OVIX_FTDC_USER_API_STRUCT_H
 #define OVIX_FTDC_USER_API_STRUCT_H
 
-/* Natural alignment, whatever packing the application compiles with. */
-#pragma pack(push, 8)
-
 #define OVIX_FIELD_BEGIN(name, fid, size, description) struct CFTDOvix##name##Field {
 #define OVIX_TEXT(member, n) char member[n];
 #define OVIX_CHAR(member) char member;
@@ -25,7 +22,5 @@
 #undef OVIX_INT
 #undef OVIX_DOUBLE
 #undef OVIX_FIELD_END
-
-#pragma pack(pop)
 
 #endif

@@ -2,3 +2,5 @@
 // on their own and raise no warning in an application's build.
 #include "OvixFtdcUserApiStruct.h"
 #include "OvixFtdcUserApiStruct.h"
+#include "OvixFtdcTraderApi.h"
+#include "OvixFtdcTraderApi.h"

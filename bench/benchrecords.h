@@ -1,0 +1,43 @@
+// Realistic records for the benchmarks: an order and a depth market data
+// snapshot as a trading application fills them.
+#pragma once
+
+#include <cstring>
+
+#include "OvixFtdcUserApiStruct.h"
+
+inline CFTDOvixInputOrderField MakeOrder() {
+    CFTDOvixInputOrderField order;
+    std::memset(&order, 0, sizeof(order));
+    std::strcpy(order.BrokerID, "0001");
+    std::strcpy(order.ExchangeID, "SHFE");
+    std::strcpy(order.InvestorID, "00012345");
+    std::strcpy(order.UserID, "trader01");
+    std::strcpy(order.InstrumentID, "cu2601");
+    std::strcpy(order.UserOrderLocalID, "000000000042");
+    order.OrderPriceType = '2';
+    order.Direction = '0';
+    order.OffsetFlag = '0';
+    order.HedgeFlag = '1';
+    order.LimitPrice = 71230.0;
+    order.Volume = 3;
+    order.TimeCondition = '3';
+    order.VolumeCondition = '1';
+    order.MinVolume = 1;
+    order.StopPrice = 0.0;
+    order.ForceCloseReason = '0';
+    return order;
+}
+
+inline CFTDOvixDepthMarketDataField MakeDepth() {
+    CFTDOvixDepthMarketDataField depth;
+    std::memset(&depth, 0, sizeof(depth));
+    std::strcpy(depth.TradingDay, "20261222");
+    std::strcpy(depth.InstrumentID, "cu2601");
+    depth.LastPrice = 71230.0;
+    depth.BidPrice1 = 71220.0;
+    depth.AskPrice1 = 71240.0;
+    depth.BidVolume1 = 12;
+    depth.AskVolume1 = 7;
+    return depth;
+}

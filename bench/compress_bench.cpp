@@ -1,0 +1,69 @@
+// The zero-run codec on the bytes of a typical encoded order package (FTDC
+// header, one frame, the order record: mostly NUL padding), beside a memcpy of
+// the same bytes in the same run. Rates are of the decoded bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "benchrecords.h"
+#include "compressprotocol/compressutil.h"
+#include "ftdcprotocol/ftdcpackage.h"
+#include "ftdcprotocol/ftdfields.h"
+
+namespace {
+
+std::vector<unsigned char> OrderPackageBytes() {
+    CFtdcPackage package;
+    package.Allocate(4000, 1000);
+    package.PreparePackage(0x5020, 'L', 1);
+    package.SetRequestId(42);
+    const CFTDOvixInputOrderField order = MakeOrder();
+    package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+    package.MakePackage();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(package.Data());
+    return std::vector<unsigned char>(p, p + package.Length());
+}
+
+void BM_Memcpy(benchmark::State &state) {
+    const std::vector<unsigned char> plain = OrderPackageBytes();
+    std::vector<unsigned char> out(plain.size());
+    void *(*volatile pMemcpy)(void *, const void *, size_t) = std::memcpy;
+    for (auto _ : state) {
+        pMemcpy(out.data(), plain.data(), plain.size());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+}
+
+void BM_Compress(benchmark::State &state) {
+    const std::vector<unsigned char> plain = OrderPackageBytes();
+    std::vector<unsigned char> out(plain.size() * 2);
+    for (auto _ : state) {
+        unsigned int nLength = static_cast<unsigned int>(out.size());
+        Compress(plain.data(), static_cast<unsigned int>(plain.size()), out.data(), &nLength);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+}
+
+void BM_Decompress(benchmark::State &state) {
+    const std::vector<unsigned char> plain = OrderPackageBytes();
+    std::vector<unsigned char> encoded(plain.size() * 2);
+    unsigned int nEncoded = static_cast<unsigned int>(encoded.size());
+    Compress(plain.data(), static_cast<unsigned int>(plain.size()), encoded.data(), &nEncoded);
+    std::vector<unsigned char> out(8192);
+    for (auto _ : state) {
+        unsigned int nLength = static_cast<unsigned int>(out.size());
+        Decompress(encoded.data(), nEncoded, out.data(), &nLength);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+    state.counters["ratio"] = static_cast<double>(nEncoded) / plain.size();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_Compress);
+BENCHMARK(BM_Decompress);

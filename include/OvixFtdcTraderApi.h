@@ -1,0 +1,208 @@
+/*
+ * The trader API: the one exported class, COvixFtdcTraderApi, and the callback
+ * interface that the application implements, COvixFtdcTraderCallback.
+ * The order of the virtual operations is binding: applications are built
+ * against it. Records passed to the library are copied before a call returns;
+ * records passed to a callback are valid only during that call. Callbacks run
+ * on the library's worker thread, one at a time.
+ */
+#ifndef OVIX_FTDC_TRADER_API_H
+#define OVIX_FTDC_TRADER_API_H
+
+#include "OvixFtdcUserApiStruct.h"
+
+#if defined(_WIN32)
+#if defined(OVIX_TRADER_API_BUILD)
+#define OVIX_TRADER_API_EXPORT __declspec(dllexport)
+#else
+#define OVIX_TRADER_API_EXPORT __declspec(dllimport)
+#endif
+#else
+#define OVIX_TRADER_API_EXPORT __attribute__((visibility("default")))
+#endif
+
+/* Resume types of the topic subscriptions. */
+enum OVIX_TE_RESUME_TYPE {
+    OVIX_TERT_RESTART = 0, /* the topic from its first message */
+    OVIX_TERT_RESUME = 1,  /* the messages after the last one this client stored */
+    OVIX_TERT_QUICK = 2    /* only the messages published from now on */
+};
+
+/* Override only the callbacks you need; the others do nothing. */
+class COvixFtdcTraderCallback {
+public:
+    virtual void OnConnectionUp() {}
+    virtual void OnConnectionLost(int /*nReason*/) {}
+    virtual void OnHeartBeatWarning(int /*nTimeLapse*/) {}
+    virtual void OnPackageStart(int /*nTopicID*/, int /*nSequenceNo*/) {}
+    virtual void OnPackageEnd(int /*nTopicID*/, int /*nSequenceNo*/) {}
+    virtual void OnRspError(CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                            bool /*bIsLast*/) {}
+    virtual void OnRspUserLogin(CFTDOvixRspUserLoginField * /*pRspUserLogin*/,
+                                CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                bool /*bIsLast*/) {}
+    virtual void OnRspUserLogout(CFTDOvixRspUserLogoutField * /*pRspUserLogout*/,
+                                 CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                 bool /*bIsLast*/) {}
+    virtual void OnRspUserPasswordUpdate(CFTDOvixUserPasswordUpdateField * /*pUserPasswordUpdate*/,
+                                         CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                         bool /*bIsLast*/) {}
+    virtual void OnRspOrderInsert(CFTDOvixInputOrderField * /*pInputOrder*/,
+                                  CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                  bool /*bIsLast*/) {}
+    virtual void OnRspOrderAction(CFTDOvixOrderActionField * /*pOrderAction*/,
+                                  CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                  bool /*bIsLast*/) {}
+    virtual void OnRspQuoteInsert(CFTDOvixInputQuoteField * /*pInputQuote*/,
+                                  CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                  bool /*bIsLast*/) {}
+    virtual void OnRspQuoteAction(CFTDOvixQuoteActionField * /*pQuoteAction*/,
+                                  CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                  bool /*bIsLast*/) {}
+    virtual void OnRspForQuote(CFTDOvixReqForQuoteField * /*pReqForQuote*/,
+                               CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                               bool /*bIsLast*/) {}
+    virtual void OnRspMarginCombAction(
+        CFTDOvixInputMarginCombActionField * /*pInputMarginCombAction*/,
+        CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRtnFlowMessageCancel(CFTDOvixFlowMessageCancelField * /*pFlowMessageCancel*/) {}
+    virtual void OnRtnTrade(CFTDOvixTradeField * /*pTrade*/) {}
+    virtual void OnRtnOrder(CFTDOvixOrderField * /*pOrder*/) {}
+    virtual void OnErrRtnOrderInsert(CFTDOvixInputOrderField * /*pInputOrder*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/) {}
+    virtual void OnErrRtnOrderAction(CFTDOvixOrderActionField * /*pOrderAction*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/) {}
+    virtual void OnRtnInstrumentStatus(CFTDOvixInstrumentStatusField * /*pInstrumentStatus*/) {}
+    virtual void OnRtnInvestorAccountDeposit(
+        CFTDOvixInvestorAccountDepositResField * /*pInvestorAccountDepositRes*/) {}
+    virtual void OnRtnQuote(CFTDOvixRtnQuoteField * /*pRtnQuote*/) {}
+    virtual void OnErrRtnQuoteInsert(CFTDOvixInputQuoteField * /*pInputQuote*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/) {}
+    virtual void OnRtnForQuote(CFTDOvixReqForQuoteField * /*pReqForQuote*/) {}
+    virtual void OnRtnMarginCombinationLeg(
+        CFTDOvixMarginCombinationLegField * /*pMarginCombinationLeg*/) {}
+    virtual void OnRtnMarginCombAction(
+        CFTDOvixInputMarginCombActionField * /*pInputMarginCombAction*/) {}
+    virtual void OnRspQryOrder(CFTDOvixOrderField * /*pOrder*/, CFTDOvixRspInfoField * /*pRspInfo*/,
+                               int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRspQryTrade(CFTDOvixTradeField * /*pTrade*/, CFTDOvixRspInfoField * /*pRspInfo*/,
+                               int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRspQryUserInvestor(CFTDOvixRspUserInvestorField * /*pRspUserInvestor*/,
+                                      CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                      bool /*bIsLast*/) {}
+    virtual void OnRspQryTradingCode(CFTDOvixRspTradingCodeField * /*pRspTradingCode*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                     bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorAccount(CFTDOvixRspInvestorAccountField * /*pRspInvestorAccount*/,
+                                         CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                         bool /*bIsLast*/) {}
+    virtual void OnRspQryInstrument(CFTDOvixRspInstrumentField * /*pRspInstrument*/,
+                                    CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                    bool /*bIsLast*/) {}
+    virtual void OnRspQryExchange(CFTDOvixRspExchangeField * /*pRspExchange*/,
+                                  CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                  bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorPosition(
+        CFTDOvixRspInvestorPositionField * /*pRspInvestorPosition*/,
+        CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRspSubscribeTopic(CFTDOvixDisseminationField * /*pDissemination*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                     bool /*bIsLast*/) {}
+    virtual void OnRspQryComplianceParam(CFTDOvixRspComplianceParamField * /*pRspComplianceParam*/,
+                                         CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                         bool /*bIsLast*/) {}
+    virtual void OnRspQryTopic(CFTDOvixDisseminationField * /*pDissemination*/,
+                               CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                               bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorFee(CFTDOvixInvestorFeeField * /*pInvestorFee*/,
+                                     CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                     bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorMargin(CFTDOvixInvestorMarginField * /*pInvestorMargin*/,
+                                        CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                        bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorCombPosition(
+        CFTDOvixRspInvestorCombPositionField * /*pRspInvestorCombPosition*/,
+        CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRspQryInvestorLegPosition(
+        CFTDOvixRspInvestorLegPositionField * /*pRspInvestorLegPosition*/,
+        CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/, bool /*bIsLast*/) {}
+    virtual void OnRspQryExchangeRate(CFTDOvixRspExchangeRateField * /*pRspExchangeRate*/,
+                                      CFTDOvixRspInfoField * /*pRspInfo*/, int /*nRequestID*/,
+                                      bool /*bIsLast*/) {}
+
+protected:
+    /* No destructor slot in the table: an application deletes its own type. */
+    ~COvixFtdcTraderCallback() {}
+};
+
+class OVIX_TRADER_API_EXPORT COvixFtdcTraderApi {
+public:
+    /* The API object, with its flow files kept under pszFlowPath (a directory
+       ends with its separator, e.g. "./flow/"; empty: the working directory).
+       Null only when memory runs out. */
+    static COvixFtdcTraderApi *CreateFtdcTraderApi(const char *pszFlowPath = "");
+    /* Sets 1 and 23 and returns the version text; needs no API object. */
+    static const char *GetVersion(int &nMajorVersion, int &nMinorVersion);
+
+    /* Req... operations return 0 when the request was queued for sending,
+       -1 without a connection (or a full queue), -2 when too many requests of
+       the kind await their last response, -3 when too many were sent in the
+       current second. */
+    virtual void Release() = 0;
+    virtual void Init() = 0;
+    virtual int Join() = 0;
+    virtual const char *GetTradingDay() = 0;
+    virtual void AddFront(char *pszAddress) = 0;
+    virtual void AddNameServer(char *pszAddress) = 0;
+    virtual void SetCallback(COvixFtdcTraderCallback *pSpi) = 0;
+    virtual int SetCertificateFiles(const char *pszCertFileName, const char *pszKeyFileName,
+                                    const char *pszCaFileName, const char *pszKeyFilePassword) = 0;
+    virtual void SubscribePrivate(int nResumeType) = 0;
+    virtual void SubscribePublic(int nResumeType) = 0;
+    virtual void SubscribeUser(int nResumeType) = 0;
+    virtual void SubscribeForQuote(int nResumeType) = 0;
+    virtual void SetHeartbeatTimeout(unsigned int timeout) = 0;
+    virtual int OpenRequestLog(const char *pszReqLogFileName) = 0;
+    virtual int OpenResponseLog(const char *pszRspLogFileName) = 0;
+    virtual int ReqUserLogin(CFTDOvixReqUserLoginField *pReqUserLogin, int nRequestID) = 0;
+    virtual int ReqUserLogout(CFTDOvixReqUserLogoutField *pReqUserLogout, int nRequestID) = 0;
+    virtual int ReqUserPasswordUpdate(CFTDOvixUserPasswordUpdateField *pUserPasswordUpdate,
+                                      int nRequestID) = 0;
+    virtual int ReqOrderInsert(CFTDOvixInputOrderField *pInputOrder, int nRequestID) = 0;
+    virtual int ReqOrderAction(CFTDOvixOrderActionField *pOrderAction, int nRequestID) = 0;
+    virtual int ReqQuoteInsert(CFTDOvixInputQuoteField *pInputQuote, int nRequestID) = 0;
+    virtual int ReqQuoteAction(CFTDOvixQuoteActionField *pQuoteAction, int nRequestID) = 0;
+    virtual int ReqForQuote(CFTDOvixReqForQuoteField *pReqForQuote, int nRequestID) = 0;
+    virtual int ReqMarginCombAction(CFTDOvixInputMarginCombActionField *pInputMarginCombAction,
+                                    int nRequestID) = 0;
+    virtual int ReqQryOrder(CFTDOvixQryOrderField *pQryOrder, int nRequestID) = 0;
+    virtual int ReqQryTrade(CFTDOvixQryTradeField *pQryTrade, int nRequestID) = 0;
+    virtual int ReqQryUserInvestor(CFTDOvixQryUserInvestorField *pQryUserInvestor,
+                                   int nRequestID) = 0;
+    virtual int ReqQryTradingCode(CFTDOvixQryTradingCodeField *pQryTradingCode, int nRequestID) = 0;
+    virtual int ReqQryInvestorAccount(CFTDOvixQryInvestorAccountField *pQryInvestorAccount,
+                                      int nRequestID) = 0;
+    virtual int ReqQryInstrument(CFTDOvixQryInstrumentField *pQryInstrument, int nRequestID) = 0;
+    virtual int ReqQryExchange(CFTDOvixQryExchangeField *pQryExchange, int nRequestID) = 0;
+    virtual int ReqQryInvestorPosition(CFTDOvixQryInvestorPositionField *pQryInvestorPosition,
+                                       int nRequestID) = 0;
+    virtual int ReqSubscribeTopic(CFTDOvixDisseminationField *pDissemination, int nRequestID) = 0;
+    virtual int ReqQryComplianceParam(CFTDOvixQryComplianceParamField *pQryComplianceParam,
+                                      int nRequestID) = 0;
+    virtual int ReqQryTopic(CFTDOvixDisseminationField *pDissemination, int nRequestID) = 0;
+    virtual int ReqQryInvestorFee(CFTDOvixQryInvestorFeeField *pQryInvestorFee, int nRequestID) = 0;
+    virtual int ReqQryInvestorMargin(CFTDOvixQryInvestorMarginField *pQryInvestorMargin,
+                                     int nRequestID) = 0;
+    virtual int ReqQryInvestorCombPosition(
+        CFTDOvixQryInvestorCombPositionField *pQryInvestorCombPosition, int nRequestID) = 0;
+    virtual int ReqQryInvestorLegPosition(
+        CFTDOvixQryInvestorLegPositionField *pQryInvestorLegPosition, int nRequestID) = 0;
+    virtual int ReqQryExchangeRate(CFTDOvixQryExchangeRateField *pQryExchangeRate,
+                                   int nRequestID) = 0;
+
+protected:
+    /* Applications end the object's life with Release, never with delete. */
+    ~COvixFtdcTraderApi() {}
+};
+
+#endif

@@ -1,0 +1,88 @@
+#include "compressprotocol/compressutil.h"
+
+#include <cstring>
+
+#include "utility/fatalerror.h"
+
+static const unsigned char ESCAPE = 0xE0;
+static const unsigned int MAX_ZERO_RUN = 15;
+
+static inline bool IsTokenByte(unsigned char c) { return (c & 0xF0) == ESCAPE; }
+
+int Compress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
+             unsigned int *pOutLength) {
+    if (pOut == nullptr) {
+        DESIGN_ERROR("NULL != outputBuffer");
+    }
+    const unsigned int nCapacity = *pOutLength;
+    unsigned int i = 0;
+    unsigned int o = 0;
+    while (i < nInLength) {
+        const unsigned char c = pIn[i];
+        if (nCapacity - o < (IsTokenByte(c) ? 2u : 1u)) {
+            *pOutLength = o;
+            return -1;
+        }
+        if (c == 0) {
+            unsigned int nRun = 1;
+            const unsigned int nMax = nInLength - i < MAX_ZERO_RUN ? nInLength - i : MAX_ZERO_RUN;
+            while (nRun < nMax && pIn[i + nRun] == 0) {
+                nRun++;
+            }
+            pOut[o++] = static_cast<unsigned char>(ESCAPE | nRun);
+            i += nRun;
+        } else if (IsTokenByte(c)) {
+            pOut[o++] = ESCAPE;
+            pOut[o++] = c;
+            i++;
+        } else {
+            pOut[o++] = c;
+            i++;
+        }
+    }
+    *pOutLength = o;
+    return 0;
+}
+
+int Decompress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
+               unsigned int *pOutLength) {
+    if (pOut == nullptr) {
+        DESIGN_ERROR("NULL != outputBuffer");
+    }
+    const unsigned int nCapacity = *pOutLength;
+    unsigned int i = 0;
+    unsigned int o = 0;
+    while (i < nInLength) {
+        const unsigned char c = pIn[i];
+        if (c == ESCAPE) {
+            if (i + 1 >= nInLength || o >= nCapacity) {
+                *pOutLength = o;
+                return -1;
+            }
+            pOut[o++] = pIn[i + 1];
+            i += 2;
+        } else if (IsTokenByte(c)) {
+            const unsigned int nRun = c & 0x0F;
+            if (nCapacity - o >= 16) {
+                // Clearing a fixed 16 bytes is cheaper than a variable run.
+                std::memset(pOut + o, 0, 16);
+            } else if (nCapacity - o >= nRun) {
+                std::memset(pOut + o, 0, nRun);
+            } else {
+                *pOutLength = o;
+                return -1;
+            }
+            o += nRun;
+            i++;
+        } else {
+            if (o >= nCapacity) {
+                *pOutLength = o;
+                return -1;
+            }
+            pOut[o++] = c;
+            i++;
+        }
+    }
+    *pOutLength = o;
+    return 0;
+}
