@@ -12,7 +12,9 @@
 #define OVIX_CHAR(member) char member;
 #define OVIX_INT(member) int member;
 #define OVIX_DOUBLE(member) double member;
-#define OVIX_FIELD_END };
+#define OVIX_FIELD_END \
+    }                  \
+    ;
 
 #include "OvixFtdcUserApiFields.h"
 

@@ -7,7 +7,9 @@
 static const unsigned char ESCAPE = 0xE0;
 static const unsigned int MAX_ZERO_RUN = 15;
 
-static inline bool IsTokenByte(unsigned char c) { return (c & 0xF0) == ESCAPE; }
+static inline bool IsTokenByte(unsigned char c) {
+    return (c & 0xF0) == ESCAPE;
+}
 
 int Compress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
              unsigned int *pOutLength) {

@@ -5,12 +5,6 @@
 #include "platform/osprocess.h"
 #include "utility/monitor.h"
 
-CDesignError::CDesignError(const char *pszMessage, const char *pszFile, int nLine)
-    : m_message(pszMessage), m_pszFile(pszFile), m_nLine(nLine) {}
-
-CRuntimeError::CRuntimeError(const char *pszMessage, const char *pszFile, int nLine)
-    : m_message(pszMessage), m_pszFile(pszFile), m_nLine(nLine) {}
-
 [[noreturn]] static void PrintAndAbort(const char *pszKind, const char *pszMessage,
                                        const char *pszFile, int nLine) {
     std::printf("%s:%s in line %d of file %s\n", pszKind, pszMessage, nLine, pszFile);

@@ -6,31 +6,30 @@
 
 #include <string>
 
-class CDesignError {
+// An error raised on a library thread and caught by its thread body, which
+// prints it and ends the process. Created on the heap and thrown as a
+// pointer; the catcher owns it. The two kinds are distinct types.
+template <class TKind>
+class CFrameworkError {
 public:
-    CDesignError(const char *pszMessage, const char *pszFile, int nLine);
+    CFrameworkError(const char *pszMessage, const char *pszFile, int nLine)
+        : m_message(pszMessage), m_pszFile(pszFile), m_nLine(nLine) {}
     const char *GetMsg() const { return m_message.c_str(); }
     const char *GetFile() const { return m_pszFile; }
     int GetLine() const { return m_nLine; }
 
 private:
     std::string m_message;
-    const char *m_pszFile;
+    const char *m_pszFile;  // a source file name, not copied
     int m_nLine;
 };
 
-class CRuntimeError {
-public:
-    CRuntimeError(const char *pszMessage, const char *pszFile, int nLine);
-    const char *GetMsg() const { return m_message.c_str(); }
-    const char *GetFile() const { return m_pszFile; }
-    int GetLine() const { return m_nLine; }
-
-private:
-    std::string m_message;
-    const char *m_pszFile;
-    int m_nLine;
-};
+struct TDesignErrorKind;
+struct TRuntimeErrorKind;
+// An error of the calling code.
+typedef CFrameworkError<TDesignErrorKind> CDesignError;
+// A failure of the environment.
+typedef CFrameworkError<TRuntimeErrorKind> CRuntimeError;
 
 // "DesignError:%s in line %d of file %s\n": an error of the calling code.
 [[noreturn]] void FatalDesignError(const char *pszMessage, const char *pszFile, int nLine);

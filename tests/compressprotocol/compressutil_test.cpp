@@ -12,12 +12,12 @@ typedef std::vector<unsigned char> Bytes;
 // Runs a codec into a buffer of the given capacity followed by guard bytes,
 // and checks that the guard bytes stay untouched whatever the result.
 int RunCodec(int (*pCodec)(const unsigned char *, unsigned int, unsigned char *, unsigned int *),
-        const Bytes &in, unsigned int nCapacity, Bytes *pOut) {
+             const Bytes &in, unsigned int nCapacity, Bytes *pOut) {
     const unsigned int GUARD = 32;
     Bytes buffer(nCapacity + GUARD, 0xA5);
     unsigned int nLength = nCapacity;
-    const int nResult = pCodec(in.data(), static_cast<unsigned int>(in.size()), buffer.data(),
-                               &nLength);
+    const int nResult =
+        pCodec(in.data(), static_cast<unsigned int>(in.size()), buffer.data(), &nLength);
     for (unsigned int i = nCapacity; i < buffer.size(); i++) {
         EXPECT_EQ(0xA5, buffer[i]) << "written past the capacity at " << i;
     }
@@ -69,8 +69,9 @@ TEST(CompressUtil, RoundTripsArbitraryBytes) {
         Bytes plain(random() % 600);
         for (unsigned char &b : plain) {
             const unsigned int r = random() % 8;
-            b = r < 4 ? 0 : r < 6 ? static_cast<unsigned char>(0xE0 + random() % 16)
-                                  : static_cast<unsigned char>(random());
+            b = r < 4   ? 0
+                : r < 6 ? static_cast<unsigned char>(0xE0 + random() % 16)
+                        : static_cast<unsigned char>(random());
         }
         const Bytes encoded = Encode(plain);
         ASSERT_LE(encoded.size(), plain.size() * 2);

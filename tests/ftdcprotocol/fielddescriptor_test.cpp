@@ -77,7 +77,10 @@ TEST(FieldDescriptor, ShortFrameDecodesOnlyTheMembersInsideIt) {
         int nLength;
         int nErrorID;
         bool bMessage;
-    } cases[] = {{0, 0, false}, {3, 0, false}, {4, 0x01020304, false}, {84, 0x01020304, false},
+    } cases[] = {{0, 0, false},
+                 {3, 0, false},
+                 {4, 0x01020304, false},
+                 {84, 0x01020304, false},
                  {85, 0x01020304, true}};
     for (const Case &c : cases) {
         CFTDOvixRspInfoField decoded;
@@ -162,9 +165,10 @@ TEST(FieldDescriptor, PrintFieldWritesOneLogItem) {
 
 TEST(FieldDescriptor, PrintFieldNeverShowsAPassword) {
     CFTDOvixUserPasswordUpdateField update = {"0001", "u1", "old-secret", "new-secret"};
-    EXPECT_EQ("[CFTDOvixUserPasswordUpdateField,BrokerID,0001,UserID,u1,OldPassword,***,"
-              "NewPassword,***]",
-              Print(update));
+    EXPECT_EQ(
+        "[CFTDOvixUserPasswordUpdateField,BrokerID,0001,UserID,u1,OldPassword,***,"
+        "NewPassword,***]",
+        Print(update));
     CFTDOvixReqUserLoginField login;
     std::memset(&login, 0, sizeof(login));
     std::strcpy(login.Password, "secret");

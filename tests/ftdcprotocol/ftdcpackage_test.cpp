@@ -52,9 +52,8 @@ TEST(FtdcPackage, FramesAreCountedAndTheHeaderDescribesThem) {
     ASSERT_NE(nullptr, package.AddField(0x3052, 0));  // an empty frame still counts
     ASSERT_EQ(0, package.MakePackage());
     const std::vector<unsigned char> expected = {
-        0x01, 'C',  0x00, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
-        0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x30, 0x33, 0x00, 0x02, 'a',  'b',  0x30, 0x52,
-        0x00, 0x00};
+        0x01, 'C',  0x00, 0x00, 0x00, 0x00, 0x50, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+        0x0A, 0x00, 0x00, 0x00, 0x00, 0x30, 0x33, 0x00, 0x02, 'a',  'b',  0x30, 0x52, 0x00, 0x00};
     EXPECT_EQ(expected, Bytes(package));
 
     CFtdcPackage received;
@@ -113,9 +112,9 @@ TEST(FtdcPackage, ValidPackageChecksLengths) {
 TEST(FtdcPackage, IterationStopsAtATruncatedFrame) {
     // Two complete frames of FID 0x3001, one of 0x3002, then a frame that
     // claims 9 bytes of which 2 are present, then a stray byte pair.
-    const std::vector<unsigned char> content = {0x30, 0x01, 0x00, 0x01, 'a', 0x30, 0x02, 0x00,
-                                                0x00, 0x30, 0x01, 0x00, 0x02, 'b', 'c', 0x30,
-                                                0x01, 0x00, 0x09, 'd', 'e'};
+    const std::vector<unsigned char> content = {0x30, 0x01, 0x00, 0x01, 'a',  0x30, 0x02,
+                                                0x00, 0x00, 0x30, 0x01, 0x00, 0x02, 'b',
+                                                'c',  0x30, 0x01, 0x00, 0x09, 'd',  'e'};
     CFtdcPackage package;
     Receive(package, content);
     std::vector<unsigned short> fids;
@@ -142,8 +141,8 @@ TEST(FtdcPackage, IterationStopsAtATruncatedFrame) {
 
 TEST(FtdcPackage, IteratorNeverReadsPastTheWindow) {
     // Every prefix of a valid frame sequence, in a buffer of exactly its size.
-    const std::vector<unsigned char> content = {0x30, 0x01, 0x00, 0x03, 'x', 'y', 'z',
-                                                0x30, 0x02, 0x00, 0x01, 'w'};
+    const std::vector<unsigned char> content = {0x30, 0x01, 0x00, 0x03, 'x',  'y',
+                                                'z',  0x30, 0x02, 0x00, 0x01, 'w'};
     for (size_t n = 0; n <= content.size(); n++) {
         std::vector<unsigned char> prefix(content.begin(), content.begin() + n);
         CFtdcPackage package;

@@ -1,6 +1,4 @@
 // Compiled as C++98 and as C++17 with -Werror: the public headers must stand
 // on their own and raise no warning in an application's build.
-#include "OvixFtdcUserApiStruct.h"
-#include "OvixFtdcUserApiStruct.h"
 #include "OvixFtdcTraderApi.h"
-#include "OvixFtdcTraderApi.h"
+#include "OvixFtdcUserApiStruct.h"

@@ -1,12 +1,12 @@
 // The slot order of both interfaces is binding: applications are built
 // against it. A pointer to a virtual member function holds its slot (in the
 // Itanium C++ ABI: 1 + the byte offset in the table), which shows the order.
-#include "OvixFtdcTraderApi.h"
-
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstring>
+
+#include "OvixFtdcTraderApi.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -6,7 +6,9 @@
 #include "utility/monitor.h"
 
 // The reports go to standard output; a death test watches standard error.
-static void StdoutToStderr() { dup2(2, 1); }
+static void StdoutToStderr() {
+    dup2(2, 1);
+}
 
 TEST(FatalErrorDeathTest, DesignErrorPrintsLineAndAborts) {
     EXPECT_DEATH((StdoutToStderr(), DESIGN_ERROR("bad 100%s value")),
