@@ -1,11 +1,13 @@
 // The zero-run codec on the bytes of a typical encoded order package (FTDC
-// header, one frame, the order record: mostly NUL padding), beside a memcpy of
-// the same bytes in the same run. Rates are of the decoded bytes.
+// header, one frame, the order record: mostly NUL padding), each beside a
+// memcpy of the same bytes measured in the same run (x_memcpy: the ratio).
+// Rates are of the decoded bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "baseline.h"
 #include "benchrecords.h"
 #include "compressprotocol/compressutil.h"
 #include "ftdcprotocol/ftdcpackage.h"
@@ -25,20 +27,10 @@ std::vector<unsigned char> OrderPackageBytes() {
     return std::vector<unsigned char>(p, p + package.Length());
 }
 
-void BM_Memcpy(benchmark::State &state) {
-    const std::vector<unsigned char> plain = OrderPackageBytes();
-    std::vector<unsigned char> out(plain.size());
-    void *(*volatile pMemcpy)(void *, const void *, size_t) = std::memcpy;
-    for (auto _ : state) {
-        pMemcpy(out.data(), plain.data(), plain.size());
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(state.iterations() * plain.size());
-}
-
 void BM_Compress(benchmark::State &state) {
     const std::vector<unsigned char> plain = OrderPackageBytes();
     std::vector<unsigned char> out(plain.size() * 2);
+    CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
     for (auto _ : state) {
         unsigned int nLength = static_cast<unsigned int>(out.size());
         Compress(plain.data(), static_cast<unsigned int>(plain.size()), out.data(), &nLength);
@@ -53,6 +45,7 @@ void BM_Decompress(benchmark::State &state) {
     unsigned int nEncoded = static_cast<unsigned int>(encoded.size());
     Compress(plain.data(), static_cast<unsigned int>(plain.size()), encoded.data(), &nEncoded);
     std::vector<unsigned char> out(8192);
+    CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
     for (auto _ : state) {
         unsigned int nLength = static_cast<unsigned int>(out.size());
         Decompress(encoded.data(), nEncoded, out.data(), &nLength);
@@ -64,6 +57,5 @@ void BM_Decompress(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Compress);
 BENCHMARK(BM_Decompress);
