@@ -23,7 +23,10 @@ private:
 // the caller's text, cut to 4095 characters, and reports it under the key
 // "event". Returns 0.
 int ReportEvent(const char *pszName, int nLevel, const char *pszFormat, ...)
-    __attribute__((format(printf, 3, 4)));
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
 
 // Installs a sink (owned from now on; null allowed) and destroys the previous one.
 void SetMonitorSink(CMonitorSink *pSink);
