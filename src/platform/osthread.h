@@ -13,6 +13,9 @@ OsThread *OsStartThread(OsThreadProc pProc, void *pArg);
 // Waits for the thread to end and frees its handle; false when the wait failed.
 bool OsJoinThread(OsThread *pThread);
 
+// Lets the thread end on its own without a join; frees the handle.
+void OsDetachThread(OsThread *pThread);
+
 // Numeric id of the calling thread, unique among the running threads.
 unsigned long OsCurrentThreadId();
 

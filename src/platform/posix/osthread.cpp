@@ -38,6 +38,11 @@ bool OsJoinThread(OsThread *pThread) {
     return bJoined;
 }
 
+void OsDetachThread(OsThread *pThread) {
+    pthread_detach(pThread->m_thread);
+    delete pThread;
+}
+
 unsigned long OsCurrentThreadId() {
     return static_cast<unsigned long>(syscall(SYS_gettid));
 }

@@ -1,0 +1,60 @@
+// Operating-system sockets: TCP over IPv4 only, addressed by dotted-decimal
+// text (no name lookup), plus readiness polling for the reactor. Addresses
+// are IPv4 in network order, ports in host order. Sockets are created
+// close-on-exec, and sending never raises a signal on a closed connection.
+#pragma once
+
+typedef int OsSocket;
+const OsSocket OS_INVALID_SOCKET = -1;
+
+// Starts the socket library of the platform; false when it cannot.
+bool OsStartSockets();
+
+OsSocket OsCreateTcpSocket();
+void OsCloseSocket(OsSocket socket);
+
+// Each false (or -1) leaves the reason in OsLastSocketError().
+bool OsSetNonBlocking(OsSocket socket);  // retries interrupted calls
+bool OsSetReuseAddress(OsSocket socket);
+bool OsSetNoDelay(OsSocket socket);
+
+// Dotted-decimal IPv4 text to an address; false for anything else.
+bool OsParseIpv4(const char *pszHost, unsigned int *pAddress);
+// The address as dotted-decimal text into a buffer of at least 16 bytes.
+void OsFormatIpv4(unsigned int nAddress, char *pszText);
+
+// 0 connected, 1 in progress (non-blocking socket), -1 failed.
+int OsConnect(OsSocket socket, unsigned int nAddress, unsigned short nPort);
+bool OsBind(OsSocket socket, unsigned int nAddress, unsigned short nPort);
+bool OsListen(OsSocket socket, int nBacklog);
+// A new close-on-exec socket, or OS_INVALID_SOCKET; the peer address is
+// stored when the pointers are given.
+OsSocket OsAccept(OsSocket socket, unsigned int *pAddress, unsigned short *pPort);
+bool OsGetPeerName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort);
+bool OsGetSockName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort);
+
+// Bytes moved (0 only from OsRecv when the peer has closed), or -1 with the
+// reason in OsLastSocketError().
+int OsSend(OsSocket socket, const char *pBuffer, int nLength);
+int OsRecv(OsSocket socket, char *pBuffer, int nLength);
+
+int OsLastSocketError();
+bool OsIsWouldBlock(int nError);
+bool OsIsInterrupted(int nError);
+// The system's text for an error code (for reports on standard error).
+const char *OsSocketErrorText(int nError);
+
+// Waits up to nMilliseconds for the socket to become writable: 1 writable,
+// 0 timed out, -1 failed.
+int OsWaitWritable(OsSocket socket, int nMilliseconds);
+
+// Readiness polling of many sockets at once.
+enum { OS_POLL_READ = 1, OS_POLL_WRITE = 2 };
+struct OsPollEntry {
+    OsSocket socket;
+    int nWanted;  // OS_POLL_READ and/or OS_POLL_WRITE
+    int nReady;   // set by OsPoll: what of nWanted is ready (errors count as ready)
+};
+// Waits up to nMilliseconds for any entry to be ready; the number of ready
+// entries, 0 on time-out, -1 on failure.
+int OsPoll(OsPollEntry *pEntries, int nCount, int nMilliseconds);

@@ -1,0 +1,195 @@
+#include "platform/ossocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+bool OsStartSockets() {
+    return true;
+}
+
+OsSocket OsCreateTcpSocket() {
+    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+}
+
+void OsCloseSocket(OsSocket socket) {
+    close(socket);
+}
+
+bool OsSetNonBlocking(OsSocket socket) {
+    int nFlags;
+    while ((nFlags = fcntl(socket, F_GETFL)) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    while (fcntl(socket, F_SETFL, nFlags | O_NONBLOCK) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static bool SetIntOption(OsSocket socket, int nLevel, int nOption) {
+    const int nOn = 1;
+    return setsockopt(socket, nLevel, nOption, &nOn, sizeof(nOn)) == 0;
+}
+
+bool OsSetReuseAddress(OsSocket socket) {
+    return SetIntOption(socket, SOL_SOCKET, SO_REUSEADDR);
+}
+
+bool OsSetNoDelay(OsSocket socket) {
+    return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY);
+}
+
+bool OsParseIpv4(const char *pszHost, unsigned int *pAddress) {
+    in_addr address;
+    if (inet_pton(AF_INET, pszHost, &address) != 1) {
+        return false;
+    }
+    *pAddress = address.s_addr;
+    return true;
+}
+
+void OsFormatIpv4(unsigned int nAddress, char *pszText) {
+    in_addr address;
+    address.s_addr = nAddress;
+    if (inet_ntop(AF_INET, &address, pszText, INET_ADDRSTRLEN) == nullptr) {
+        pszText[0] = '\0';
+    }
+}
+
+static sockaddr_in MakeAddress(unsigned int nAddress, unsigned short nPort) {
+    sockaddr_in address;
+    std::memset(&address, 0, sizeof(address));
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = nAddress;
+    address.sin_port = htons(nPort);
+    return address;
+}
+
+int OsConnect(OsSocket socket, unsigned int nAddress, unsigned short nPort) {
+    const sockaddr_in address = MakeAddress(nAddress, nPort);
+    if (connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
+        return 0;
+    }
+    return errno == EINPROGRESS || errno == EINTR ? 1 : -1;
+}
+
+bool OsBind(OsSocket socket, unsigned int nAddress, unsigned short nPort) {
+    const sockaddr_in address = MakeAddress(nAddress, nPort);
+    return bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+}
+
+bool OsListen(OsSocket socket, int nBacklog) {
+    return listen(socket, nBacklog) == 0;
+}
+
+static void StoreAddress(const sockaddr_in &address, unsigned int *pAddress,
+                         unsigned short *pPort) {
+    if (pAddress != nullptr) {
+        *pAddress = address.sin_addr.s_addr;
+    }
+    if (pPort != nullptr) {
+        *pPort = ntohs(address.sin_port);
+    }
+}
+
+OsSocket OsAccept(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
+    sockaddr_in address;
+    socklen_t nLength = sizeof(address);
+    const OsSocket accepted =
+        accept4(socket, reinterpret_cast<sockaddr *>(&address), &nLength, SOCK_CLOEXEC);
+    if (accepted >= 0) {
+        StoreAddress(address, pAddress, pPort);
+    }
+    return accepted;
+}
+
+bool OsGetPeerName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
+    sockaddr_in address;
+    socklen_t nLength = sizeof(address);
+    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &nLength) != 0) {
+        return false;
+    }
+    StoreAddress(address, pAddress, pPort);
+    return true;
+}
+
+bool OsGetSockName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
+    sockaddr_in address;
+    socklen_t nLength = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &nLength) != 0) {
+        return false;
+    }
+    StoreAddress(address, pAddress, pPort);
+    return true;
+}
+
+int OsSend(OsSocket socket, const char *pBuffer, int nLength) {
+    return static_cast<int>(send(socket, pBuffer, static_cast<size_t>(nLength), MSG_NOSIGNAL));
+}
+
+int OsRecv(OsSocket socket, char *pBuffer, int nLength) {
+    return static_cast<int>(recv(socket, pBuffer, static_cast<size_t>(nLength), 0));
+}
+
+int OsLastSocketError() {
+    return errno;
+}
+
+bool OsIsWouldBlock(int nError) {
+    return nError == EAGAIN || nError == EWOULDBLOCK;
+}
+
+bool OsIsInterrupted(int nError) {
+    return nError == EINTR;
+}
+
+const char *OsSocketErrorText(int nError) {
+    return std::strerror(nError);
+}
+
+int OsWaitWritable(OsSocket socket, int nMilliseconds) {
+    OsPollEntry entry = {socket, OS_POLL_WRITE, 0};
+    return OsPoll(&entry, 1, nMilliseconds);
+}
+
+int OsPoll(OsPollEntry *pEntries, int nCount, int nMilliseconds) {
+    // The reactor polls a handful of sockets; a thread-local array keeps the
+    // loop free of allocation after the first iterations.
+    thread_local std::vector<pollfd> fds;
+    fds.resize(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; i++) {
+        fds[i].fd = pEntries[i].socket;
+        fds[i].events = static_cast<short>(((pEntries[i].nWanted & OS_POLL_READ) ? POLLIN : 0) |
+                                           ((pEntries[i].nWanted & OS_POLL_WRITE) ? POLLOUT : 0));
+        fds[i].revents = 0;
+    }
+    const int nResult = poll(fds.data(), static_cast<nfds_t>(nCount), nMilliseconds);
+    if (nResult <= 0) {
+        for (int i = 0; i < nCount; i++) {
+            pEntries[i].nReady = 0;
+        }
+        return nResult < 0 ? -1 : 0;
+    }
+    for (int i = 0; i < nCount; i++) {
+        const short revents = fds[i].revents;
+        const bool bFailed = (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+        pEntries[i].nReady = ((revents & POLLIN) || bFailed ? OS_POLL_READ : 0) |
+                             ((revents & POLLOUT) || bFailed ? OS_POLL_WRITE : 0);
+        pEntries[i].nReady &= pEntries[i].nWanted;
+    }
+    return nResult;
+}
