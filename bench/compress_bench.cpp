@@ -1,7 +1,7 @@
 // The zero-run codec on the bytes of a typical encoded order package (FTDC
-// header, one frame, the order record: mostly NUL padding), each beside a
-// memcpy of the same bytes measured in the same run (x_memcpy: the ratio).
-// Rates are of the decoded bytes.
+// header, one field frame, the 270-byte order record: mostly NUL padding),
+// each beside a memcpy of the same number of bytes measured in the same run
+// (x_memcpy: the ratio). Rates are of the decoded bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,29 +30,45 @@ std::vector<unsigned char> OrderPackageBytes() {
 void BM_Compress(benchmark::State &state) {
     const std::vector<unsigned char> plain = OrderPackageBytes();
     std::vector<unsigned char> out(plain.size() * 2);
-    CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
-    for (auto _ : state) {
-        unsigned int nLength = static_cast<unsigned int>(out.size());
-        Compress(plain.data(), static_cast<unsigned int>(plain.size()), out.data(), &nLength);
-        benchmark::DoNotOptimize(out.data());
+    unsigned int nLength = 0;
+    {
+        CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
+        for (auto _ : state) {
+            nLength = static_cast<unsigned int>(out.size());
+            Compress(plain.data(), static_cast<unsigned int>(plain.size()), out.data(), &nLength);
+            benchmark::DoNotOptimize(out.data());
+        }
     }
-    state.SetBytesProcessed(state.iterations() * plain.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
+    state.counters["bytes"] = static_cast<double>(plain.size());
+    state.counters["encoded/plain"] = static_cast<double>(nLength) / plain.size();
 }
 
 void BM_Decompress(benchmark::State &state) {
     const std::vector<unsigned char> plain = OrderPackageBytes();
     std::vector<unsigned char> encoded(plain.size() * 2);
     unsigned int nEncoded = static_cast<unsigned int>(encoded.size());
-    Compress(plain.data(), static_cast<unsigned int>(plain.size()), encoded.data(), &nEncoded);
-    std::vector<unsigned char> out(8192);
-    CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
-    for (auto _ : state) {
-        unsigned int nLength = static_cast<unsigned int>(out.size());
-        Decompress(encoded.data(), nEncoded, out.data(), &nLength);
-        benchmark::DoNotOptimize(out.data());
+    if (Compress(plain.data(), static_cast<unsigned int>(plain.size()), encoded.data(),
+                 &nEncoded) != 0) {
+        state.SkipWithError("Compress failed");
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * plain.size());
-    state.counters["ratio"] = static_cast<double>(nEncoded) / plain.size();
+    // The compression layer decodes into its 8192-byte work package.
+    std::vector<unsigned char> out(8192);
+    {
+        CVersusBaseline versus(state, MemcpyNanoseconds(plain.size()));
+        for (auto _ : state) {
+            unsigned int nLength = static_cast<unsigned int>(out.size());
+            Decompress(encoded.data(), nEncoded, out.data(), &nLength);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    unsigned int nLength = static_cast<unsigned int>(out.size());
+    if (Decompress(encoded.data(), nEncoded, out.data(), &nLength) != 0 ||
+        nLength != plain.size() || std::memcmp(out.data(), plain.data(), nLength) != 0) {
+        state.SkipWithError("round trip failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 /*
  * The trader API: the one exported class, COvixFtdcTraderApi, and the callback
- * interface that the application implements, COvixFtdcTraderCallback.
- * The order of the virtual operations is binding: applications are built
- * against it. Records passed to the library are copied before a call returns;
- * records passed to a callback are valid only during that call. Callbacks run
- * on the library's worker thread, one at a time.
+ * interface that the application implements, COvixFtdcTraderCallback. The
+ * order of the virtual operations is binding: applications are built against
+ * it. Callbacks run on the library's worker thread, one at a time; a record
+ * passed to a callback is valid only during that call.
  */
 #ifndef OVIX_FTDC_TRADER_API_H
 #define OVIX_FTDC_TRADER_API_H
@@ -22,10 +21,10 @@
 #endif
 
 /* Resume types of the topic subscriptions. */
-enum OVIX_TE_RESUME_TYPE {
-    OVIX_TERT_RESTART = 0, /* the topic from its first message */
-    OVIX_TERT_RESUME = 1,  /* the messages after the last one this client stored */
-    OVIX_TERT_QUICK = 2    /* only the messages published from now on */
+enum OVIX_RESUME_TYPE {
+    OVIX_RESUME_RESTART = 0, /* the topic from its first message */
+    OVIX_RESUME_RESUME = 1,  /* the messages after the last one this client stored */
+    OVIX_RESUME_LATEST = 2   /* only the messages published from now on */
 };
 
 /* Override only the callbacks you need; the others do nothing. */
@@ -144,10 +143,7 @@ public:
     /* Sets 1 and 23 and returns the version text; needs no API object. */
     static const char *GetVersion(int &nMajorVersion, int &nMinorVersion);
 
-    /* Req... operations return 0 when the request was queued for sending,
-       -1 without a connection (or a full queue), -2 when too many requests of
-       the kind await their last response, -3 when too many were sent in the
-       current second. */
+    /* Life cycle and settings: set up before Init. */
     virtual void Release() = 0;
     virtual void Init() = 0;
     virtual int Join() = 0;
@@ -164,6 +160,9 @@ public:
     virtual void SetHeartbeatTimeout(unsigned int timeout) = 0;
     virtual int OpenRequestLog(const char *pszReqLogFileName) = 0;
     virtual int OpenResponseLog(const char *pszRspLogFileName) = 0;
+    /* Requests copy the record before they return. 0: queued for sending;
+       -1: no connection (or a full queue); -2: too many requests of the kind
+       await their last response; -3: too many were sent in this second. */
     virtual int ReqUserLogin(CFTDOvixReqUserLoginField *pReqUserLogin, int nRequestID) = 0;
     virtual int ReqUserLogout(CFTDOvixReqUserLogoutField *pReqUserLogout, int nRequestID) = 0;
     virtual int ReqUserPasswordUpdate(CFTDOvixUserPasswordUpdateField *pUserPasswordUpdate,

@@ -4,6 +4,9 @@
 // Wall-clock seconds * 1000 + milliseconds, modulo 2^32.
 unsigned int OsMillisecondClock();
 
+// The wall clock as seconds since 1970 and the millisecond within the second.
+void OsWallClock(unsigned int *pSeconds, int *pMilliseconds);
+
 struct OsLocalTime {
     int nYear;   // four digits
     int nMonth;  // 1 to 12

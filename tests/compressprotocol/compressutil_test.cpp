@@ -1,6 +1,7 @@
 #include "compressprotocol/compressutil.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <random>
 #include <vector>
@@ -8,11 +9,11 @@
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
+typedef int (*TCodec)(const unsigned char *, unsigned int, unsigned char *, unsigned int *);
 
 // Runs a codec into a buffer of the given capacity followed by guard bytes,
 // and checks that the guard bytes stay untouched whatever the result.
-int RunCodec(int (*pCodec)(const unsigned char *, unsigned int, unsigned char *, unsigned int *),
-             const Bytes &in, unsigned int nCapacity, Bytes *pOut) {
+int RunCodec(TCodec pCodec, const Bytes &in, unsigned int nCapacity, Bytes *pOut) {
     const unsigned int GUARD = 32;
     Bytes buffer(nCapacity + GUARD, 0xA5);
     unsigned int nLength = nCapacity;
@@ -38,6 +39,41 @@ Bytes Decode(const Bytes &in, unsigned int nCapacity) {
     return out;
 }
 
+// The grammar read one token at a time, without any of the codec's shortcuts:
+// false when the input ends inside an escape.
+bool ReferenceDecode(const Bytes &in, Bytes *pOut) {
+    pOut->clear();
+    for (size_t i = 0; i < in.size(); i++) {
+        if (in[i] == 0xE0) {
+            if (++i == in.size()) {
+                return false;
+            }
+            pOut->push_back(in[i]);
+        } else if ((in[i] & 0xF0) == 0xE0) {
+            pOut->insert(pOut->end(), in[i] & 0x0F, 0);
+        } else {
+            pOut->push_back(in[i]);
+        }
+    }
+    return true;
+}
+
+// Bytes in which zero runs of every length, the bytes E0..EF and other bytes
+// all come up often, with runs of plain bytes long enough for bulk copies.
+Bytes RandomPlain(std::mt19937 &random, size_t nLength) {
+    Bytes plain(nLength);
+    for (size_t i = 0; i < plain.size();) {
+        const unsigned int nKind = random() % 4;
+        size_t nRun = 1 + random() % 20;
+        for (; nRun > 0 && i < plain.size(); nRun--, i++) {
+            plain[i] = nKind == 0   ? 0
+                       : nKind == 1 ? static_cast<unsigned char>(0xE0 + random() % 16)
+                                    : static_cast<unsigned char>(random());
+        }
+    }
+    return plain;
+}
+
 }  // namespace
 
 TEST(CompressUtil, EncodesZeroRunsAndEscapesTokenBytes) {
@@ -53,8 +89,14 @@ TEST(CompressUtil, EncodesZeroRunsAndEscapesTokenBytes) {
         {{0xE5}, {0xE0, 0xE5}},
         {{0xE0, 0xEF}, {0xE0, 0xE0, 0xE0, 0xEF}},
         {{0xDF, 0xF0, 0xFF, 0x01}, {0xDF, 0xF0, 0xFF, 0x01}},
+        // A text with its NUL padding, the run ending at the end of the input.
         {{'0', '0', '0', '1', 0, 0, 0, 0, 0, 0, 0}, {'0', '0', '0', '1', 0xE7}},
         {{0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0xE3}, {0x3F, 0xF0, 0xE6, 0xE0, 0xE3}},
+        // Plain bytes long enough for a bulk copy, broken by a zero and a token byte.
+        {{'S', 'H', 'F', 'E', 'c', 'u', '2', '6', '0',  '1', 0,
+          'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0xEA, 'x'},
+         {'S', 'H', 'F', 'E', 'c', 'u', '2', '6', '0',  '1',  0xE1,
+          'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 0xE0, 0xEA, 'x'}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.plain));
@@ -63,49 +105,123 @@ TEST(CompressUtil, EncodesZeroRunsAndEscapesTokenBytes) {
     }
 }
 
-TEST(CompressUtil, RoundTripsArbitraryBytes) {
+TEST(CompressUtil, DecodesRawZeroBytes) {
+    // The encoder never writes 00 itself, but the grammar lets it stand for itself.
+    EXPECT_EQ(Bytes({0, 'a', 0, 0, 0}), Decode({0x00, 'a', 0x00, 0xE2}, 5));
+}
+
+// Exactly the needed capacity succeeds and one byte less fails, in both
+// directions, for inputs that reach every block size of the codec.
+TEST(CompressUtil, RoundTripsAtExactCapacity) {
     std::mt19937 random(7);
     for (int n = 0; n < 2000; n++) {
-        Bytes plain(random() % 600);
-        for (unsigned char &b : plain) {
-            const unsigned int r = random() % 8;
-            b = r < 4   ? 0
-                : r < 6 ? static_cast<unsigned char>(0xE0 + random() % 16)
-                        : static_cast<unsigned char>(random());
-        }
+        const Bytes plain = RandomPlain(random, random() % 600);
         const Bytes encoded = Encode(plain);
         ASSERT_LE(encoded.size(), plain.size() * 2);
-        ASSERT_EQ(plain, Decode(encoded, static_cast<unsigned int>(plain.size())));
+        const unsigned int nEncoded = static_cast<unsigned int>(encoded.size());
+        const unsigned int nPlain = static_cast<unsigned int>(plain.size());
+        Bytes out;
+        ASSERT_EQ(0, RunCodec(Compress, plain, nEncoded, &out));
+        ASSERT_EQ(encoded, out);
+        ASSERT_EQ(0, RunCodec(Decompress, encoded, nPlain, &out));
+        ASSERT_EQ(plain, out);
+        if (!plain.empty()) {
+            ASSERT_EQ(-1, RunCodec(Compress, plain, nEncoded - 1, &out));
+            ASSERT_EQ(-1, RunCodec(Decompress, encoded, nPlain - 1, &out));
+        }
     }
 }
 
 TEST(CompressUtil, RefusesOutputBeyondTheCapacity) {
-    Bytes out;
-    // Exactly at the capacity succeeds, one byte short fails.
-    EXPECT_EQ(0, RunCodec(Decompress, {0xEF, 0x41}, 16, &out));
-    EXPECT_EQ(-1, RunCodec(Decompress, {0xEF, 0x41}, 15, &out));
-    EXPECT_EQ(-1, RunCodec(Decompress, {0xE0, 0xE5}, 0, &out));
-    EXPECT_EQ(0, RunCodec(Compress, {0xE5}, 2, &out));
-    EXPECT_EQ(-1, RunCodec(Compress, {0xE5}, 1, &out));
-    EXPECT_EQ(-1, RunCodec(Compress, {1, 2, 3}, 2, &out));
-    EXPECT_EQ(0, RunCodec(Compress, Bytes(15, 0), 1, &out));
+    const struct {
+        TCodec pCodec;
+        Bytes in;
+        unsigned int nCapacity;
+        int nResult;
+    } cases[] = {
+        {Decompress, {0xEF, 0x41}, 16, 0},
+        {Decompress, {0xEF, 0x41}, 15, -1},
+        {Decompress, {0xEF, 0xEF, 0xEF}, 44, -1},
+        {Decompress, {0xE0, 0xE5}, 0, -1},
+        {Decompress, {0x41}, 0, -1},
+        {Compress, {0xE5}, 2, 0},
+        {Compress, {0xE5}, 1, -1},
+        {Compress, {1, 2, 3}, 2, -1},
+        {Compress, Bytes(15, 0), 1, 0},
+        {Compress, Bytes(16, 0), 1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in) + " into " + std::to_string(c.nCapacity));
+        Bytes out;
+        EXPECT_EQ(c.nResult, RunCodec(c.pCodec, c.in, c.nCapacity, &out));
+    }
 }
 
 TEST(CompressUtil, RefusesInputEndingInAnEscape) {
     Bytes out;
-    EXPECT_EQ(-1, RunCodec(Decompress, {0x41, 0xE0}, 100, &out));
     EXPECT_EQ(-1, RunCodec(Decompress, {0xE0}, 100, &out));
+    EXPECT_EQ(-1, RunCodec(Decompress, {0x41, 0xE0}, 100, &out));
+    // Behind a long literal run, where the codec copies in bulk.
+    Bytes in(40, 'a');
+    in.push_back(0xE0);
+    EXPECT_EQ(-1, RunCodec(Decompress, in, 1000, &out));
 }
 
-TEST(CompressUtil, DecompressStaysInBoundsForAnyInput) {
+// Random bytes, and mutated encodings, into random capacities: the result is
+// what the grammar says, and nothing lands past the capacity.
+TEST(CompressUtil, DecompressMatchesTheGrammarForAnyInput) {
     std::mt19937 random(11);
     for (int n = 0; n < 20000; n++) {
-        Bytes in(random() % 40);
-        for (unsigned char &b : in) {
-            b = static_cast<unsigned char>(random() % 2 ? 0xE0 + random() % 16 : random());
+        Bytes in;
+        if (n % 2 == 0) {
+            in.resize(random() % 80);
+            for (unsigned char &b : in) {
+                b = static_cast<unsigned char>(random() % 2 ? 0xE0 + random() % 16 : random());
+            }
+        } else {
+            in = Encode(RandomPlain(random, random() % 200));
+            if (!in.empty()) {
+                in[random() % in.size()] = static_cast<unsigned char>(random());
+                in.resize(in.size() - random() % 2);
+            }
         }
+        Bytes expected;
+        const bool bWellFormed = ReferenceDecode(in, &expected);
+        const unsigned int nCapacity = static_cast<unsigned int>(random() % 400);
         Bytes out;
-        const int nResult = RunCodec(Decompress, in, random() % 64, &out);
-        ASSERT_TRUE(nResult == 0 || nResult == -1);
+        const int nResult = RunCodec(Decompress, in, nCapacity, &out);
+        if (bWellFormed && expected.size() <= nCapacity) {
+            ASSERT_EQ(0, nResult);
+            ASSERT_EQ(expected, out);
+        } else {
+            ASSERT_EQ(-1, nResult);
+        }
     }
+}
+
+TEST(CompressUtil, CompressFitsOrRefusesForAnyCapacity) {
+    std::mt19937 random(13);
+    for (int n = 0; n < 5000; n++) {
+        const Bytes plain = RandomPlain(random, random() % 200);
+        const Bytes encoded = Encode(plain);
+        const unsigned int nCapacity = static_cast<unsigned int>(random() % 400);
+        Bytes out;
+        const int nResult = RunCodec(Compress, plain, nCapacity, &out);
+        if (encoded.size() <= nCapacity) {
+            ASSERT_EQ(0, nResult);
+            ASSERT_EQ(encoded, out);
+        } else {
+            ASSERT_EQ(-1, nResult);
+        }
+    }
+}
+
+TEST(CompressUtil, NullOutputIsADesignError) {
+    const unsigned char in[1] = {0x41};
+    unsigned int nLength = 10;
+    // The report goes to standard output; the death test watches standard error.
+    EXPECT_DEATH((dup2(2, 1), Compress(in, 1, nullptr, &nLength)),
+                 "DesignError:NULL != outputBuffer");
+    EXPECT_DEATH((dup2(2, 1), Decompress(in, 1, nullptr, &nLength)),
+                 "DesignError:NULL != outputBuffer");
 }

@@ -2,3 +2,8 @@
 // on their own and raise no warning in an application's build.
 #include "OvixFtdcTraderApi.h"
 #include "OvixFtdcUserApiStruct.h"
+
+// A second time, in another block so that include sorting keeps it: the
+// include guards must hold.
+#include "OvixFtdcTraderApi.h"
+#include "OvixFtdcUserApiStruct.h"

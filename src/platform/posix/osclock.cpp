@@ -10,6 +10,13 @@ unsigned int OsMillisecondClock() {
                                      static_cast<unsigned long long>(now.tv_usec / 1000));
 }
 
+void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    *pSeconds = static_cast<unsigned int>(now.tv_sec);
+    *pMilliseconds = static_cast<int>(now.tv_usec / 1000);
+}
+
 OsLocalTime OsGetLocalTime() {
     timeval now;
     gettimeofday(&now, nullptr);

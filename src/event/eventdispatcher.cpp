@@ -1,0 +1,101 @@
+#include "event/eventdispatcher.h"
+
+#include "event/eventhandler.h"
+#include "event/semaphore.h"
+#include "platform/osclock.h"
+
+CEventDispatcher::CEventDispatcher()
+    : m_bRunning(false),
+      m_nClockMilliseconds(0),
+      m_nClockSeconds(0),
+      m_nClock(0),
+      m_eventQueue(EVENT_QUEUE_CAPACITY) {
+    SyncTime();
+    m_pTimerQueue.reset(new CTimerHeap(m_nClock));
+}
+
+CEventDispatcher::~CEventDispatcher() {}
+
+bool CEventDispatcher::Create() {
+    const bool bWasRunning = m_bRunning.exchange(true);
+    if (!CThread::Create()) {
+        m_bRunning = bWasRunning;
+        return false;
+    }
+    return true;
+}
+
+void CEventDispatcher::Run() {
+    m_bRunning = true;
+    while (m_bRunning) {
+        DispatchIOs();
+        SyncTime();
+        m_pTimerQueue->Expire(m_nClock);
+        DispatchEvents();
+    }
+}
+
+int CEventDispatcher::HandleEvent(int nEventId, int /*nParam*/, void * /*pParam*/) {
+    if (nEventId == EVENT_STOP && IsCurrentThread()) {
+        CMutexGuard guard(m_lock);
+        m_bRunning = false;
+    }
+    return 0;
+}
+
+void CEventDispatcher::Stop() {
+    SendEvent(nullptr, EVENT_STOP, 0, nullptr);
+}
+
+bool CEventDispatcher::PostEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam) {
+    return m_eventQueue.Post(pHandler, nEventId, nParam, pParam);
+}
+
+int CEventDispatcher::SendEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam) {
+    m_lock.Lock();
+    if (IsCurrentThread() || !m_bRunning) {
+        const int nResult = Deliver({pHandler, nEventId, nParam, pParam, nullptr});
+        m_lock.Unlock();
+        return nResult;
+    }
+    CSemaphore semaphore(0);
+    TSyncEventNode node = {{pHandler, nEventId, nParam, pParam, nullptr}, &semaphore, 0, nullptr};
+    m_eventQueue.PushSync(&node);
+    m_lock.Unlock();
+    semaphore.Wait();
+    return node.nResult;
+}
+
+void CEventDispatcher::ClearEvents(CEventHandler *pHandler) {
+    m_eventQueue.ClearEvents(pHandler);
+}
+
+void CEventDispatcher::SyncTime() {
+    unsigned int nSeconds;
+    int nMilliseconds;
+    OsWallClock(&nSeconds, &nMilliseconds);
+    m_nClockSeconds = nSeconds;
+    m_nClockMilliseconds = nMilliseconds;
+    m_nClock = nSeconds * 1000u + static_cast<unsigned int>(nMilliseconds);
+}
+
+bool CEventDispatcher::HasPendingWork() {
+    return !m_eventQueue.IsEmpty() || m_pTimerQueue->IsExpired(m_nClock);
+}
+
+int CEventDispatcher::Deliver(const TEvent &event) {
+    return event.pHandler != nullptr
+               ? event.pHandler->HandleEvent(event.nEventId, event.nParam, event.pParam)
+               : HandleEvent(event.nEventId, event.nParam, event.pParam);
+}
+
+void CEventDispatcher::DispatchEvents() {
+    TEvent event;
+    while (m_eventQueue.Pop(&event)) {
+        const int nResult = Deliver(event);
+        if (event.pSyncNode != nullptr) {
+            event.pSyncNode->nResult = nResult;
+            event.pSyncNode->pSemaphore->Post();
+        }
+    }
+}

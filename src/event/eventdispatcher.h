@@ -1,0 +1,65 @@
+// A thread with an event queue, a clock and timers: the loop of every reactor.
+// Each iteration runs the socket step (DispatchIOs, left to the subclass),
+// reads the clock once, fires the due timers and then runs every queued event,
+// including those queued meanwhile. Event id 1 with no handler is the
+// dispatcher's own stop event; no handler uses id 1.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "event/eventqueue.h"
+#include "event/mutex.h"
+#include "event/thread.h"
+#include "event/timerheap.h"
+
+class CEventDispatcher : public CThread {
+public:
+    static const int EVENT_QUEUE_CAPACITY = 2048;
+    static const int EVENT_STOP = 1;
+
+    CEventDispatcher();
+    ~CEventDispatcher() override;
+
+    // Starts the loop's thread. The loop counts as running from here on, so
+    // that a Stop that comes before the thread has begun is not lost.
+    bool Create() override;
+    void Run() override;
+    // The dispatcher's own events: the stop event, on its own thread, ends the
+    // loop after this iteration. Everything else is ignored.
+    virtual int HandleEvent(int nEventId, int nParam, void *pParam);
+    virtual void DispatchIOs() = 0;
+
+    // Ends the loop (from any thread; from another one it waits until the
+    // loop has taken the stop event). Join to wait for the thread to end.
+    void Stop();
+
+    // A null handler addresses the dispatcher's own HandleEvent.
+    bool PostEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam);
+    int SendEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam);
+    void ClearEvents(CEventHandler *pHandler);
+
+    // Wall-clock seconds * 1000 + milliseconds, modulo 2^32, as of the last
+    // SyncTime; only differences of it mean anything. Readable from any thread.
+    unsigned int GetClock() const { return m_nClock; }
+    unsigned int GetClockSeconds() const { return m_nClockSeconds; }
+    CTimerQueue *GetTimerQueue() const { return m_pTimerQueue.get(); }
+    bool IsRunning() const { return m_bRunning; }
+
+protected:
+    void SyncTime();
+    // True when events are queued or a timer is due: the socket step must not wait.
+    bool HasPendingWork();
+
+private:
+    void DispatchEvents();
+    int Deliver(const TEvent &event);
+
+    std::atomic<bool> m_bRunning;
+    std::atomic<int> m_nClockMilliseconds;
+    std::atomic<unsigned int> m_nClockSeconds;
+    std::atomic<unsigned int> m_nClock;
+    CEventQueue m_eventQueue;
+    std::unique_ptr<CTimerQueue> m_pTimerQueue;
+    CMutex m_lock;  // orders SendEvent against the running flag; recursive
+};

@@ -1,0 +1,48 @@
+// The wake-up pair: two connected loopback TCP sockets whose read end the
+// reactor watches, so that a thread which hands work to the reactor (a request
+// appended to a flow) ends the reactor's wait at once instead of within 10 ms.
+// Notify may be called from any thread; at most one wake-up byte is in flight,
+// and under a heavy burst (the reactor is busy and does not wait anyway) no
+// bytes are written at all.
+#pragma once
+
+#include <atomic>
+
+#include "event/eventhandler.h"
+#include "platform/ossocket.h"
+
+class CPipeEventHandler : public CEventHandler {
+public:
+    // Builds the pair on port nBasePort + (process id mod 50) of 127.0.0.1, or
+    // on a port the system assigns when that one is taken, and registers the
+    // read end with the reactor. Construct before the reactor's thread starts.
+    CPipeEventHandler(CReactor *pReactor, int nBasePort);
+    ~CPipeEventHandler() override;
+
+    // Consumes one wake-up byte.
+    int HandleInput() override;
+    void GetIds(int *pReadId, int *pWriteId) override;
+    // Wakes the reactor: sends a byte unless one is still unread.
+    virtual void Notify();
+
+    // The loopback port the pair was built on.
+    int GetPort() const { return m_nPort; }
+    unsigned int GetBytesWritten() const { return m_nBytesWritten; }
+    unsigned int GetBytesRead() const { return m_nBytesRead; }
+
+private:
+    static const unsigned int WINDOW_MS = 15;
+    static const unsigned int MAX_NOTIFIES_PER_MS = 40;
+
+    // Returns the port the pair was built on.
+    int BuildPair(int nPort);
+
+    OsSocket m_readSocket;
+    OsSocket m_writeSocket;
+    std::atomic<unsigned int> m_nWindowStart;
+    std::atomic<unsigned int> m_nNotifyCount;
+    std::atomic<bool> m_bWritingEnabled;
+    std::atomic<unsigned int> m_nBytesWritten;
+    std::atomic<unsigned int> m_nBytesRead;
+    int m_nPort;
+};

@@ -1,0 +1,26 @@
+#include "event/reactor.h"
+
+#include <algorithm>
+
+CReactor::CReactor() : m_bPurge(false) {}
+
+void CReactor::RegisterIO(CEventHandler *pHandler) {
+    m_handlers.push_back(pHandler);
+}
+
+void CReactor::RemoveIO(CEventHandler *pHandler) {
+    for (CEventHandler *&pEntry : m_handlers) {
+        if (pEntry == pHandler) {
+            pEntry = nullptr;
+            m_bPurge = true;
+        }
+    }
+}
+
+void CReactor::PurgeRemoved() {
+    if (m_bPurge) {
+        m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), nullptr),
+                         m_handlers.end());
+        m_bPurge = false;
+    }
+}

@@ -1,0 +1,55 @@
+#include "event/selectreactor.h"
+
+#include "event/eventhandler.h"
+
+void CSelectReactor::DispatchIOs() {
+    const int nTimeout = HasPendingWork() ? 0 : IDLE_WAIT_MS;
+
+    PurgeRemoved();
+    m_poller.Clear();
+    for (CEventHandler *pHandler : m_handlers) {
+        if (pHandler == nullptr) {
+            continue;
+        }
+        int nReadId = 0;
+        int nWriteId = 0;
+        pHandler->GetIds(&nReadId, &nWriteId);
+        if (nReadId > 0) {
+            m_poller.AddRead(nReadId);
+        }
+        if (nWriteId > 0) {
+            m_poller.AddWrite(nWriteId);
+        }
+    }
+
+    int nReady = 0;
+    if (m_poller.IsEmpty()) {
+        Sleep(nTimeout);
+    } else {
+        nReady = m_poller.Wait(nTimeout);
+    }
+    SyncTime();
+    if (nReady == 0) {
+        return;
+    }
+
+    // Handlers registered while walking are left for the next iteration; a
+    // handler removed meanwhile has a null entry.
+    const size_t nCount = m_handlers.size();
+    for (size_t i = 0; i < nCount; i++) {
+        CEventHandler *pHandler = m_handlers[i];
+        if (pHandler == nullptr) {
+            continue;
+        }
+        int nReadId = 0;
+        int nWriteId = 0;
+        pHandler->GetIds(&nReadId, &nWriteId);
+        if (nReadId < 0 || (nReadId > 0 && m_poller.IsReadable(nReadId))) {
+            pHandler->HandleInput();
+        }
+        if (m_handlers[i] != nullptr &&
+            (nWriteId < 0 || (nWriteId > 0 && m_poller.IsWritable(nWriteId)))) {
+            pHandler->HandleOutput();
+        }
+    }
+}

@@ -1,0 +1,278 @@
+#include "event/selectreactor.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "event/eventhandler.h"
+#include "event/semaphore.h"
+#include "waitfor.h"
+
+namespace {
+
+// Runs closures on the reactor's thread through synchronous events.
+class CCallHandler : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    int HandleEvent(int nEventId, int nParam, void *pParam) override {
+        if (nEventId == RUN) {
+            (*static_cast<std::function<void()> *>(pParam))();
+        }
+        m_events.push_back(nEventId * 1000 + nParam);
+        return nParam * 2;
+    }
+    static const int RUN = 7;
+    std::vector<int> m_events;  // touched on the reactor thread only
+};
+
+// A handler on one end of a connected socket pair, recording its calls.
+class CSocketHandler : public CEventHandler {
+public:
+    CSocketHandler(CReactor *pReactor, int nSocket) : CEventHandler(pReactor), m_nSocket(nSocket) {}
+    void GetIds(int *pReadId, int *pWriteId) override {
+        *pReadId = m_nReadId != 0 ? m_nReadId : m_nSocket;
+        *pWriteId = m_bWatchWrite ? m_nSocket : 0;
+    }
+    int HandleInput() override {
+        m_nInputs++;
+        char szBuffer[16];
+        if (m_nReadId == 0) {
+            recv(m_nSocket, szBuffer, sizeof(szBuffer), MSG_DONTWAIT);
+        }
+        if (m_bRemoveInInput) {
+            GetReactor()->RemoveIO(this);
+        }
+        return 0;
+    }
+    int HandleOutput() override {
+        m_nOutputs++;
+        return 0;
+    }
+    int m_nSocket;
+    int m_nReadId = 0;  // a negative read id, or 0 for the socket
+    bool m_bWatchWrite = false;
+    bool m_bRemoveInInput = false;
+    std::atomic<int> m_nInputs{0};
+    std::atomic<int> m_nOutputs{0};
+};
+
+class CTimerHandler : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    void OnTimer(int nTimerId) override {
+        m_fired.push_back(nTimerId);
+        m_nFired++;
+        if (m_bKillInTimer) {
+            KillTimer(nTimerId);
+        }
+    }
+    std::vector<int> m_fired;
+    std::atomic<int> m_nFired{0};
+    bool m_bKillInTimer = false;
+};
+
+class ReactorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, m_sockets));
+        ASSERT_TRUE(m_reactor.Create());
+        ASSERT_TRUE(WaitFor([&] { return m_reactor.IsRunning(); }));
+    }
+    void TearDown() override {
+        m_reactor.Stop();
+        m_reactor.Join();
+        close(m_sockets[0]);
+        close(m_sockets[1]);
+    }
+    void RunOnReactor(std::function<void()> call) {
+        m_caller.SendEvent(CCallHandler::RUN, 0, &call);
+    }
+
+    CSelectReactor m_reactor;
+    CCallHandler m_caller{&m_reactor};
+    int m_sockets[2];
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, EventsRunOnTheReactorThreadAndSendEventReturnsTheResult) {
+    std::atomic<bool> bOnReactor{false};
+    RunOnReactor([&] { bOnReactor = m_reactor.IsCurrentThread(); });
+    EXPECT_TRUE(bOnReactor);
+    EXPECT_TRUE(m_caller.PostEvent(3, 1, nullptr));
+    EXPECT_TRUE(m_caller.PostEvent(3, 2, nullptr));
+    EXPECT_EQ(8, m_caller.SendEvent(4, 4, nullptr));
+    std::vector<int> events;
+    RunOnReactor([&] { events = m_caller.m_events; });
+    // The synchronous event may overtake the posted ones; those keep their order.
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), 4004));
+    events.erase(std::remove(events.begin(), events.end(), 4004), events.end());
+    EXPECT_EQ((std::vector<int>{7000, 3001, 3002}), events);
+}
+
+TEST_F(ReactorTest, HandlerRemovingItselfInHandleInputGetsNoHandleOutput) {
+    CSocketHandler handler(&m_reactor, m_sockets[0]);
+    handler.m_bWatchWrite = true;
+    handler.m_bRemoveInInput = true;
+    RunOnReactor([&] { m_reactor.RegisterIO(&handler); });
+    ASSERT_EQ(1, write(m_sockets[1], "x", 1));
+    ASSERT_TRUE(WaitFor([&] { return handler.m_nInputs == 1; }));
+    RunOnReactor([] {});
+    EXPECT_EQ(1, handler.m_nInputs);
+    // Writable in every iteration before the byte came, never after removal.
+    const int nOutputs = handler.m_nOutputs;
+    RunOnReactor([] {});
+    EXPECT_EQ(nOutputs, handler.m_nOutputs);
+}
+
+TEST_F(ReactorTest, NegativeReadIdIsCalledOnlyInIterationsWithAReadySocket) {
+    CSocketHandler reader(&m_reactor, m_sockets[0]);
+    CSocketHandler always(&m_reactor, m_sockets[0]);
+    always.m_nReadId = -1;
+    CTimerHandler ticker(&m_reactor);
+    RunOnReactor([&] {
+        m_reactor.RegisterIO(&reader);
+        m_reactor.RegisterIO(&always);
+        ticker.SetTimer(1, 5);
+    });
+    // Idle iterations: no socket ready, so the negative id is never called.
+    ASSERT_TRUE(WaitFor([&] { return ticker.m_nFired >= 5; }));
+    EXPECT_EQ(0, always.m_nInputs);
+    ASSERT_EQ(1, write(m_sockets[1], "x", 1));
+    ASSERT_TRUE(WaitFor([&] { return reader.m_nInputs == 1 && always.m_nInputs >= 1; }));
+}
+
+TEST_F(ReactorTest, TimersRepeatAndAreReplacedAndKilled) {
+    CTimerHandler handler(&m_reactor);
+    RunOnReactor([&] {
+        handler.SetTimer(1, 5);
+        handler.SetTimer(1, 5);  // replaces the first: one timer of id 1
+        handler.SetTimer(2, 5);
+    });
+    ASSERT_TRUE(WaitFor([&] { return handler.m_nFired >= 8; }));
+    RunOnReactor([&] {
+        int nOnes = 0;
+        int nTwos = 0;
+        for (int nId : handler.m_fired) {
+            (nId == 1 ? nOnes : nTwos)++;
+        }
+        EXPECT_LE(std::abs(nOnes - nTwos), 1);
+        handler.KillTimer(0);
+    });
+    const int nFired = handler.m_nFired;
+    CTimerHandler witness(&m_reactor);
+    RunOnReactor([&] { witness.SetTimer(1, 5); });
+    ASSERT_TRUE(WaitFor([&] { return witness.m_nFired >= 4; }));
+    EXPECT_EQ(nFired, handler.m_nFired);
+}
+
+TEST_F(ReactorTest, TimerKilledInItsOwnOnTimerNeverFiresAgain) {
+    CTimerHandler handler(&m_reactor);
+    handler.m_bKillInTimer = true;
+    CTimerHandler witness(&m_reactor);
+    RunOnReactor([&] {
+        handler.SetTimer(3, 1);
+        witness.SetTimer(1, 5);
+    });
+    ASSERT_TRUE(WaitFor([&] { return witness.m_nFired >= 4; }));
+    EXPECT_EQ(1, handler.m_nFired);
+}
+
+TEST_F(ReactorTest, StopFromTheReactorThreadEndsTheLoopAfterTheIteration) {
+    std::atomic<bool> bAfterStop{false};
+    CCallHandler later(&m_reactor);
+    std::function<void()> after = [&] { bAfterStop = true; };
+    std::function<void()> stop = [&] {
+        m_reactor.Stop();
+        later.PostEvent(CCallHandler::RUN, 0, &after);
+    };
+    m_caller.PostEvent(CCallHandler::RUN, 0, &stop);
+    ASSERT_TRUE(WaitFor([&] { return !m_reactor.IsRunning(); }));
+    EXPECT_FALSE(m_reactor.Join());
+    EXPECT_TRUE(bAfterStop);
+    ASSERT_TRUE(m_reactor.Create());  // for TearDown
+    ASSERT_TRUE(WaitFor([&] { return m_reactor.IsRunning(); }));
+}
+
+TEST(Reactor, StopBeforeCreateHasNoEffectAndEventsRunDirectly) {
+    CSelectReactor reactor;
+    reactor.Stop();
+    CCallHandler handler(&reactor);
+    EXPECT_EQ(10, handler.SendEvent(1, 5, nullptr));
+    ASSERT_TRUE(reactor.Create());
+    ASSERT_TRUE(WaitFor([&] { return reactor.IsRunning(); }));
+    reactor.Stop();
+    EXPECT_FALSE(reactor.Join());
+}
+
+TEST(Reactor, DestroyedHandlersQueuedEventsGoToTheDispatcher) {
+    CSelectReactor reactor;
+    auto pHandler = std::make_unique<CCallHandler>(&reactor);
+    std::function<void()> fail = [] { ADD_FAILURE() << "event of a destroyed handler"; };
+    pHandler->PostEvent(CCallHandler::RUN, 0, &fail);
+    pHandler.reset();
+    ASSERT_TRUE(reactor.Create());
+    CCallHandler witness(&reactor);
+    EXPECT_EQ(2, witness.SendEvent(2, 1, nullptr));
+    reactor.Stop();
+    reactor.Join();
+}
+
+TEST(EventQueue, HoldsCapacityLessOnePostedEventsAndSyncEventsGoFirst) {
+    CEventQueue queue(2048);
+    for (int i = 0; i < 2047; i++) {
+        ASSERT_TRUE(queue.Post(nullptr, 2, i, nullptr)) << i;
+    }
+    EXPECT_FALSE(queue.Post(nullptr, 2, 2047, nullptr));
+    TSyncEventNode node = {{nullptr, 3, 99, nullptr, nullptr}, nullptr, 0, nullptr};
+    queue.PushSync(&node);
+    TEvent event;
+    ASSERT_TRUE(queue.Pop(&event));
+    EXPECT_EQ(3, event.nEventId);
+    EXPECT_EQ(&node, event.pSyncNode);
+    ASSERT_TRUE(queue.Pop(&event));
+    EXPECT_EQ(0, event.nParam);
+    EXPECT_EQ(nullptr, event.pSyncNode);
+    EXPECT_TRUE(queue.Post(nullptr, 2, 2047, nullptr));
+    for (int i = 1; i <= 2047; i++) {
+        ASSERT_TRUE(queue.Pop(&event));
+        ASSERT_EQ(i, event.nParam);
+    }
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_FALSE(queue.Pop(&event));
+}
+
+TEST(TimerHeap, RebasesAfterADayAndKeepsFiring) {
+    // Dispatcher clocks close to the 2^32 wrap, driven by hand.
+    const unsigned int nBase = 0xFFFFFF00u;
+    CTimerHeap heap(nBase);
+    CSelectReactor reactor;
+    CTimerHandler handler(&reactor);
+    heap.RegisterTimer(&handler, 1, 1000);
+    heap.Expire(nBase + 999);
+    EXPECT_EQ(0, handler.m_nFired);
+    EXPECT_FALSE(heap.IsExpired(0));
+    heap.Expire(nBase + 1000);
+    EXPECT_EQ(1, handler.m_nFired);
+
+    // A day and a half later: fired once (not once per lost interval), rebased.
+    const unsigned int nLater = nBase + 86400000u + 43200000u;
+    heap.Expire(nLater);
+    EXPECT_EQ(2, handler.m_nFired);
+    EXPECT_EQ(0u, heap.GetTimerClock());
+    EXPECT_EQ(nLater, heap.GetBase());
+    heap.Expire(nLater + 999);
+    EXPECT_EQ(2, handler.m_nFired);
+    heap.Expire(nLater + 1000);
+    EXPECT_EQ(3, handler.m_nFired);
+    heap.RemoveTimer(&handler, 0);
+    heap.Expire(nLater + 5000);
+    EXPECT_EQ(3, handler.m_nFired);
+}

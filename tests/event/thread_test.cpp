@@ -1,0 +1,81 @@
+#include "event/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "event/mutex.h"
+#include "event/semaphore.h"
+#include "utility/fatalerror.h"
+#include "waitfor.h"
+
+namespace {
+
+class CCountingThread : public CThread {
+public:
+    void Run() override {
+        m_nRuns++;
+        m_release.Wait();
+    }
+    std::atomic<int> m_nRuns{0};
+    CSemaphore m_release{0};
+};
+
+class CThrowingThread : public CThread {
+public:
+    void Run() override { throw new CRuntimeError("disk gone", "flow.cpp", 12); }
+};
+
+}  // namespace
+
+TEST(Thread, JoinWithoutAThreadReturnsAtOnce) {
+    CCountingThread thread;
+    EXPECT_TRUE(thread.Join());
+}
+
+TEST(Thread, CreateWhileRunningStartsNothingAndRunsAgainAfterTheEnd) {
+    CCountingThread thread;
+    ASSERT_TRUE(thread.Create());
+    EXPECT_TRUE(thread.Create());
+    ASSERT_TRUE(WaitFor([&] { return thread.m_nRuns == 1; }));
+    EXPECT_FALSE(thread.IsCurrentThread());
+    thread.m_release.Post();
+    EXPECT_FALSE(thread.Join());
+    EXPECT_EQ(1, thread.m_nRuns);
+
+    ASSERT_TRUE(thread.Create());
+    ASSERT_TRUE(WaitFor([&] { return thread.m_nRuns == 2; }));
+    thread.m_release.Post();
+    EXPECT_FALSE(thread.Join());
+}
+
+TEST(ThreadDeathTest, EscapedErrorIsPrintedAndEndsTheProcessWithFailure) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            CThrowingThread thread;
+            thread.Create();
+            thread.Join();
+        },
+        testing::ExitedWithCode(1), "runtime error:\ndisk gone\nin file flow.cpp, line 12\n");
+}
+
+TEST(Mutex, IsRecursiveForItsOwner) {
+    CMutex mutex;
+    mutex.Lock();
+    mutex.Lock();
+    mutex.Unlock();
+    std::atomic<bool> bTaken{false};
+    std::thread other([&] {
+        mutex.Lock();
+        bTaken = true;
+        mutex.Unlock();
+    });
+    EXPECT_FALSE(WaitFor([&] { return bTaken.load(); }, std::chrono::milliseconds(20)));
+    mutex.Unlock();
+    EXPECT_TRUE(WaitFor([&] { return bTaken.load(); }));
+    other.join();
+}
