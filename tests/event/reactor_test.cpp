@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,9 +95,17 @@ protected:
     void RunOnReactor(std::function<void()> call) {
         m_caller.SendEvent(CCallHandler::RUN, 0, &call);
     }
+    // Handlers of a test live until the reactor has stopped: a handler is only
+    // ever destroyed where its reactor cannot call it.
+    template <class THandler, class... TArgs>
+    THandler &Make(TArgs... args) {
+        m_handlers.emplace_back(new THandler(&m_reactor, args...));
+        return static_cast<THandler &>(*m_handlers.back());
+    }
 
     CSelectReactor m_reactor;
     CCallHandler m_caller{&m_reactor};
+    std::vector<std::unique_ptr<CEventHandler>> m_handlers;
     int m_sockets[2];
 };
 
@@ -118,7 +127,7 @@ TEST_F(ReactorTest, EventsRunOnTheReactorThreadAndSendEventReturnsTheResult) {
 }
 
 TEST_F(ReactorTest, HandlerRemovingItselfInHandleInputGetsNoHandleOutput) {
-    CSocketHandler handler(&m_reactor, m_sockets[0]);
+    CSocketHandler &handler = Make<CSocketHandler>(m_sockets[0]);
     handler.m_bWatchWrite = true;
     handler.m_bRemoveInInput = true;
     RunOnReactor([&] { m_reactor.RegisterIO(&handler); });
@@ -133,10 +142,10 @@ TEST_F(ReactorTest, HandlerRemovingItselfInHandleInputGetsNoHandleOutput) {
 }
 
 TEST_F(ReactorTest, NegativeReadIdIsCalledOnlyInIterationsWithAReadySocket) {
-    CSocketHandler reader(&m_reactor, m_sockets[0]);
-    CSocketHandler always(&m_reactor, m_sockets[0]);
+    CSocketHandler &reader = Make<CSocketHandler>(m_sockets[0]);
+    CSocketHandler &always = Make<CSocketHandler>(m_sockets[0]);
     always.m_nReadId = -1;
-    CTimerHandler ticker(&m_reactor);
+    CTimerHandler &ticker = Make<CTimerHandler>();
     RunOnReactor([&] {
         m_reactor.RegisterIO(&reader);
         m_reactor.RegisterIO(&always);
@@ -150,7 +159,7 @@ TEST_F(ReactorTest, NegativeReadIdIsCalledOnlyInIterationsWithAReadySocket) {
 }
 
 TEST_F(ReactorTest, TimersRepeatAndAreReplacedAndKilled) {
-    CTimerHandler handler(&m_reactor);
+    CTimerHandler &handler = Make<CTimerHandler>();
     RunOnReactor([&] {
         handler.SetTimer(1, 5);
         handler.SetTimer(1, 5);  // replaces the first: one timer of id 1
@@ -167,16 +176,16 @@ TEST_F(ReactorTest, TimersRepeatAndAreReplacedAndKilled) {
         handler.KillTimer(0);
     });
     const int nFired = handler.m_nFired;
-    CTimerHandler witness(&m_reactor);
+    CTimerHandler &witness = Make<CTimerHandler>();
     RunOnReactor([&] { witness.SetTimer(1, 5); });
     ASSERT_TRUE(WaitFor([&] { return witness.m_nFired >= 4; }));
     EXPECT_EQ(nFired, handler.m_nFired);
 }
 
 TEST_F(ReactorTest, TimerKilledInItsOwnOnTimerNeverFiresAgain) {
-    CTimerHandler handler(&m_reactor);
+    CTimerHandler &handler = Make<CTimerHandler>();
     handler.m_bKillInTimer = true;
-    CTimerHandler witness(&m_reactor);
+    CTimerHandler &witness = Make<CTimerHandler>();
     RunOnReactor([&] {
         handler.SetTimer(3, 1);
         witness.SetTimer(1, 5);
@@ -187,7 +196,7 @@ TEST_F(ReactorTest, TimerKilledInItsOwnOnTimerNeverFiresAgain) {
 
 TEST_F(ReactorTest, StopFromTheReactorThreadEndsTheLoopAfterTheIteration) {
     std::atomic<bool> bAfterStop{false};
-    CCallHandler later(&m_reactor);
+    CCallHandler &later = Make<CCallHandler>();
     std::function<void()> after = [&] { bAfterStop = true; };
     std::function<void()> stop = [&] {
         m_reactor.Stop();
