@@ -1,0 +1,78 @@
+#include "network/servicename.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "utility/fatalerror.h"
+
+// The port text read the way atoi reads it: blanks, an optional sign, then
+// leading digits; 0 when there are none. Saturates instead of overflowing.
+static int ParsePort(const char *pszText) {
+    while (*pszText == ' ' || (*pszText >= '\t' && *pszText <= '\r')) {
+        pszText++;
+    }
+    bool bNegative = false;
+    if (*pszText == '+' || *pszText == '-') {
+        bNegative = *pszText == '-';
+        pszText++;
+    }
+    long long nValue = 0;
+    for (; *pszText >= '0' && *pszText <= '9'; pszText++) {
+        if (nValue <= INT_MAX) {
+            nValue = nValue * 10 + (*pszText - '0');
+        }
+    }
+    if (bNegative) {
+        nValue = -nValue;
+    }
+    if (nValue > INT_MAX) {
+        return INT_MAX;
+    }
+    if (nValue < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(nValue);
+}
+
+CServiceName::CServiceName(const char *pszLocation) {
+    if (pszLocation == nullptr || *pszLocation == '\0') {
+        DESIGN_ERROR("empty location for service name");
+    }
+    m_location = pszLocation;
+    m_working.assign(pszLocation, pszLocation + m_location.size() + 1);
+    const size_t nEnd = m_location.size();  // offset of the final terminator
+    m_nChannel = 0;
+    m_nHost = nEnd;
+    m_nRest = nEnd;
+    m_nPort = 0;
+
+    char *pszWorking = m_working.data();
+    char *pColon = std::strchr(pszWorking, ':');
+    if (pColon == nullptr) {
+        return;  // a channel kind alone
+    }
+    *pColon = '\0';
+    if (pColon[1] != '/' || pColon[2] != '/') {
+        RUNTIME_ERROR("Invalid location");
+    }
+    char *pHost = pColon + 3;
+    m_nHost = static_cast<size_t>(pHost - pszWorking);
+
+    char *pScan = pHost + std::strcspn(pHost, ":/");
+    const char *pszPort = pszWorking + nEnd;  // empty
+    if (*pScan == ':') {
+        *pScan = '\0';
+        pszPort = pScan + 1;
+        pScan = pScan + 1 + std::strcspn(pScan + 1, "/");
+    }
+    if (*pScan == '/') {
+        *pScan = '\0';
+        m_nRest = static_cast<size_t>(pScan + 1 - pszWorking);
+    }
+
+    m_nPort = ParsePort(pszPort);
+    if (m_nPort == 0) {
+        std::printf("Invalid port！ ServiceName string: %s\n", pszLocation);
+    }
+}

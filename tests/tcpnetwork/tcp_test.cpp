@@ -1,0 +1,285 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "network/networkfactory.h"
+#include "network/servicename.h"
+#include "tcpnetwork/tcpchannel.h"
+#include "tcpnetwork/tcpclient.h"
+#include "tcpnetwork/tcpserver.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()> &predicate, int nTimeoutMs = 2000) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
+    while (!predicate()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int CountOpenFds() {
+    int nCount = 0;
+    DIR *pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr) {
+        return -1;
+    }
+    while (readdir(pDir) != nullptr) {
+        nCount++;
+    }
+    closedir(pDir);
+    return nCount;
+}
+
+// Names with port 0 print a line when parsed; keep it out of the output.
+std::unique_ptr<CServiceName> Quietly(const std::string &location) {
+    testing::internal::CaptureStdout();
+    std::unique_ptr<CServiceName> name(new CServiceName(location.c_str()));
+    testing::internal::GetCapturedStdout();
+    return name;
+}
+
+// A channel does not close its socket when destroyed; its owner disconnects.
+struct CChannelCloser {
+    void operator()(CChannel *pChannel) const {
+        pChannel->Disconnect();
+        delete pChannel;
+    }
+};
+typedef std::unique_ptr<CChannel, CChannelCloser> ChannelPtr;
+
+// A TCP channel that counts the calls that reach the socket.
+class CCountingChannel : public CTcpChannel {
+public:
+    explicit CCountingChannel(int nSocket) : CTcpChannel(nSocket) {}
+    int m_nSocketCalls = 0;
+
+protected:
+    int ReadImp(int nSize, char *pBuffer) override {
+        m_nSocketCalls++;
+        return CTcpChannel::ReadImp(nSize, pBuffer);
+    }
+    int WriteImp(int nSize, const char *pBuffer) override {
+        m_nSocketCalls++;
+        return CTcpChannel::WriteImp(nSize, pBuffer);
+    }
+    bool DisconnectImp() override {
+        m_nSocketCalls++;
+        return CTcpChannel::DisconnectImp();
+    }
+};
+
+class CCountingClient : public CTcpClient {
+public:
+    CChannel *CreateChannel(int nSocket) override { return new CCountingChannel(nSocket); }
+};
+
+// A server on a loopback port chosen by the system, and a name to reach it.
+class TcpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_serverName = Quietly("tcp://127.0.0.1:0");
+        m_server.reset(new CTcpServer(m_serverName.get()));
+        ASSERT_GT(m_server->GetPort(), 0);
+        m_clientName = Quietly("tcp://127.0.0.1:" + std::to_string(m_server->GetPort()));
+    }
+
+    // Connects with the client and accepts the other end.
+    void ConnectPair(CClient *pClient) {
+        m_client.reset(pClient->Connect(m_clientName.get()));
+        ASSERT_NE(nullptr, m_client);
+        AcceptPeer();
+    }
+
+    void AcceptPeer() {
+        ASSERT_TRUE(WaitFor([this] {
+            m_peer.reset(m_server->Accept());
+            return m_peer != nullptr;
+        }));
+    }
+
+    // Reads exactly nSize bytes, waiting for them.
+    static std::string ReadExactly(CChannel *pChannel, size_t nSize) {
+        std::string received;
+        char buffer[65536];
+        WaitFor([&] {
+            const size_t nWanted = std::min(sizeof(buffer), nSize - received.size());
+            const int nRead = pChannel->Read(static_cast<int>(nWanted), buffer);
+            if (nRead > 0) {
+                received.append(buffer, static_cast<size_t>(nRead));
+            }
+            return nRead < 0 || received.size() == nSize;
+        });
+        return received;
+    }
+
+    std::unique_ptr<CServiceName> m_serverName;
+    std::unique_ptr<CTcpServer> m_server;
+    std::unique_ptr<CServiceName> m_clientName;
+    ChannelPtr m_client;
+    ChannelPtr m_peer;
+};
+}  // namespace
+
+TEST_F(TcpTest, AcceptWithNothingPendingReturnsNull) {
+    EXPECT_GE(m_server->GetId(), 0);
+    EXPECT_EQ(nullptr, m_server->Accept());
+}
+
+TEST_F(TcpTest, BytesTravelBothWaysAndNamesAreLoopback) {
+    CTcpClient client;
+    ConnectPair(&client);
+    EXPECT_TRUE(m_client->Available());
+    EXPECT_TRUE(m_client->CheckConnection());
+
+    EXPECT_EQ(5, m_client->Write(5, "hello"));
+    EXPECT_EQ("hello", ReadExactly(m_peer.get(), 5));
+    EXPECT_EQ(6, m_peer->Write(6, "world!"));
+    EXPECT_EQ("world!", ReadExactly(m_client.get(), 6));
+
+    for (CChannel *pChannel : {m_client.get(), m_peer.get()}) {
+        EXPECT_STREQ("127.0.0.1", pChannel->GetRemoteName());
+        EXPECT_STREQ("127.0.0.1", pChannel->GetLocalName());
+        EXPECT_EQ(nullptr, pChannel->GetRemoteCommonName());
+    }
+}
+
+TEST_F(TcpTest, ReadThatWouldBlockReturnsZero) {
+    CTcpClient client;
+    ConnectPair(&client);
+    char buffer[16];
+    EXPECT_EQ(0, m_client->Read(sizeof(buffer), buffer));
+    EXPECT_EQ(0, m_peer->Read(sizeof(buffer), buffer));
+    EXPECT_TRUE(m_client->IsConnected());
+}
+
+TEST_F(TcpTest, FullSendBufferReturnsZeroAndLosesNothing) {
+    CTcpClient client;
+    ConnectPair(&client);
+    // Bytes numbered modulo a prime, so that a lost or repeated chunk shows.
+    const size_t PERIOD = 251;
+    const int CHUNK = 65536;
+    std::string pattern(CHUNK + PERIOD, '\0');
+    for (size_t i = 0; i < pattern.size(); i++) {
+        pattern[i] = static_cast<char>(i % PERIOD);
+    }
+    size_t nSent = 0;
+    int nWritten = 0;
+    // The peer reads nothing, so the socket buffers fill up within a few MB.
+    while (nSent < (64u << 20) &&
+           (nWritten = m_client->Write(CHUNK, pattern.data() + nSent % PERIOD)) > 0) {
+        nSent += static_cast<size_t>(nWritten);
+    }
+    ASSERT_EQ(0, nWritten);
+    ASSERT_GT(nSent, 0u);
+
+    const std::string received = ReadExactly(m_peer.get(), nSent);
+    ASSERT_EQ(nSent, received.size());
+    for (size_t i = 0; i < nSent; i++) {
+        ASSERT_EQ(static_cast<char>(i % PERIOD), received[i]) << "at byte " << i;
+    }
+    char extra;
+    EXPECT_EQ(0, m_peer->Read(1, &extra));
+}
+
+TEST_F(TcpTest, PeerCloseMakesTheNextReadFail) {
+    CTcpClient client;
+    ConnectPair(&client);
+    EXPECT_FALSE(m_peer->Disconnect());
+    char buffer[16];
+    int nRead = 0;
+    EXPECT_TRUE(WaitFor([&] { return (nRead = m_client->Read(sizeof(buffer), buffer)) != 0; }));
+    EXPECT_EQ(-1, nRead);
+}
+
+TEST_F(TcpTest, WriteToClosedPeerFailsWithoutSignal) {
+    // The default action of SIGPIPE ends the process, which fails the test.
+    std::signal(SIGPIPE, SIG_DFL);
+    CTcpClient client;
+    ConnectPair(&client);
+    EXPECT_FALSE(m_peer->Disconnect());
+    int nWritten = 0;
+    EXPECT_TRUE(WaitFor([&] { return (nWritten = m_client->Write(4, "data")) < 0; }));
+    EXPECT_EQ(-1, nWritten);
+}
+
+TEST_F(TcpTest, DisconnectedChannelNeverTouchesTheSocketAgain) {
+    CCountingClient client;
+    ConnectPair(&client);
+    CCountingChannel *pChannel = dynamic_cast<CCountingChannel *>(m_client.get());
+    ASSERT_NE(nullptr, pChannel);
+
+    EXPECT_FALSE(pChannel->Disconnect());
+    EXPECT_EQ(1, pChannel->m_nSocketCalls);
+    EXPECT_FALSE(pChannel->IsConnected());
+    char buffer[4];
+    EXPECT_EQ(-1, pChannel->Read(sizeof(buffer), buffer));
+    EXPECT_EQ(-1, pChannel->Write(4, "data"));
+    EXPECT_FALSE(pChannel->Disconnect());  // the socket is not closed twice
+    EXPECT_FALSE(pChannel->Available());
+    EXPECT_FALSE(pChannel->CheckConnection());
+    EXPECT_EQ(1, pChannel->m_nSocketCalls);
+}
+
+TEST_F(TcpTest, FactoryConnectsAndEmptyHostMeansLoopback) {
+    const CServiceName noHost(("tcp://:" + std::to_string(m_server->GetPort())).c_str());
+    ASSERT_STREQ("", noHost.GetHost());
+    m_client.reset(CNetworkFactory::GetInstance()->Connect(&noHost));
+    ASSERT_NE(nullptr, dynamic_cast<CTcpChannel *>(m_client.get()));
+    AcceptPeer();
+    EXPECT_EQ(3, m_client->Write(3, "abc"));
+    EXPECT_EQ("abc", ReadExactly(m_peer.get(), 3));
+}
+
+TEST(TcpClient, ClosedLoopbackPortGivesNullQuicklyAndNoOpenSocket) {
+    int nPort = 0;
+    {
+        std::unique_ptr<CServiceName> name = Quietly("tcp://127.0.0.1:0");
+        CTcpServer server(name.get());
+        nPort = server.GetPort();
+    }
+    ASSERT_GT(nPort, 0);
+    const CServiceName name(("tcp://127.0.0.1:" + std::to_string(nPort)).c_str());
+    CTcpClient client;
+    const int nFdsBefore = CountOpenFds();
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(nullptr, client.Connect(&name));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(nFdsBefore, CountOpenFds());
+}
+
+TEST(TcpClient, HostThatIsNotDottedDecimalGivesNullAndNoOpenSocket) {
+    for (const char *pszHost : {"localhost", "127.1", "127.0.0.256", "1.2.3.4.5", "0x7f.0.0.1"}) {
+        SCOPED_TRACE(pszHost);
+        const CServiceName name((std::string("tcp://") + pszHost + ":39901").c_str());
+        CTcpClient client;
+        const int nFdsBefore = CountOpenFds();
+        EXPECT_EQ(nullptr, client.Connect(&name));
+        EXPECT_EQ(nFdsBefore, CountOpenFds());
+    }
+}
+
+// The reports go to standard output; a death test watches standard error.
+static void StdoutToStderr() {
+    dup2(2, 1);
+}
+
+TEST(TcpClientDeathTest, PortZeroIsInvalidPort) {
+    std::unique_ptr<CServiceName> name = Quietly("tcp://127.0.0.1:0");
+    CTcpClient client;
+    EXPECT_DEATH((StdoutToStderr(), client.Connect(name.get())),
+                 "DesignError:Invalid port in line");
+}
