@@ -13,8 +13,12 @@ struct TFieldUse {
     int nMaxOccur;  // 1000: repeats, and may continue in further packages
 };
 
+// The series a request travels on: 0 sent directly, 1 dialog, 4 queries.
+const int FROM_FRONT = -1;  // a package the front sends
+
 struct TPackageDefine {
     unsigned int nTid;
+    int nSeries;  // FROM_FRONT, or the series of a request
     int nFieldCount;
     const TFieldUse *pFieldUse;
 };

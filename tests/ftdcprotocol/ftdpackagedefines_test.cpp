@@ -40,6 +40,11 @@ TEST(FtdPackageDefines, ChosenPackagesCarryTheirFields) {
     EXPECT_EQ(1000, pLogin->pFieldUse[1].nMaxOccur);
 
     EXPECT_EQ(0x5060u, TID_RspQryInvestorFee);
+    // Series of requests: the login goes directly, dialog on 1, queries on 4.
+    EXPECT_EQ(0, pLogin->nSeries);
+    EXPECT_EQ(1, FindPackageDefine(TID_ReqOrderInsert)->nSeries);
+    EXPECT_EQ(4, FindPackageDefine(TID_ReqQryOrder)->nSeries);
+    EXPECT_EQ(FROM_FRONT, FindPackageDefine(TID_RtnOrder)->nSeries);
     EXPECT_EQ(0x5059u, TID_ReqQryInvestorFee);
 
     const TPackageDefine *pRspOrder = FindPackageDefine(TID_RspOrderInsert);

@@ -1,0 +1,187 @@
+// A burst of 1,000,000 series packages of 400 bytes from a front, received by
+// an FTDC session and delivered to its subscriber, beside a bare loopback read
+// loop over the same bytes measured in the same run (x_bare: the session's
+// rate over the bare one). Also the peak resident memory of the process.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "event/selectreactor.h"
+#include "ftdcprotocol/ftdcsession.h"
+#include "network/networkfactory.h"
+#include "network/servicename.h"
+#include "platform/ossocket.h"
+#include "utility/bigendian.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const int PACKAGES = 1000000;
+const int PACKAGE_SIZE = 400;  // framing 4, compression 2, FTDC 20, frame 4, data 370
+const int CHUNK = 1000;
+
+// CHUNK packages of series 2; their numbers are patched for every chunk.
+std::vector<char> MakeChunk() {
+    std::vector<char> chunk(static_cast<size_t>(CHUNK) * PACKAGE_SIZE, 0);
+    for (int i = 0; i < CHUNK; i++) {
+        char *p = chunk.data() + i * PACKAGE_SIZE;
+        p[0] = 2;
+        StoreBigEndian(p + 2, static_cast<uint16_t>(PACKAGE_SIZE - 4));
+        p[4] = 1;
+        p[6] = 1;
+        p[7] = 'L';
+        StoreBigEndian(p + 8, static_cast<uint16_t>(2));
+        StoreBigEndian(p + 10, static_cast<uint32_t>(0x5033));
+        StoreBigEndian(p + 18, static_cast<uint16_t>(1));
+        StoreBigEndian(p + 20, static_cast<uint16_t>(PACKAGE_SIZE - 26));
+        StoreBigEndian(p + 26, static_cast<uint16_t>(0x3031));
+        StoreBigEndian(p + 28, static_cast<uint16_t>(PACKAGE_SIZE - 30));
+    }
+    return chunk;
+}
+
+// A loopback listener on a port the system assigns.
+struct TListener {
+    OsSocket server;
+    unsigned short nPort;
+};
+
+TListener Listen() {
+    unsigned int nLoopback = 0;
+    OsParseIpv4("127.0.0.1", &nLoopback);
+    TListener listener = {OsCreateTcpSocket(), 0};
+    OsBind(listener.server, nLoopback, 0);
+    OsListen(listener.server, 1);
+    OsGetSockName(listener.server, nullptr, &listener.nPort);
+    return listener;
+}
+
+// Accepts one connection and writes the burst to it.
+void WriteBurst(OsSocket server) {
+    const OsSocket peer = OsAccept(server, nullptr, nullptr);
+    std::vector<char> chunk = MakeChunk();
+    for (int nBase = 0; nBase < PACKAGES; nBase += CHUNK) {
+        for (int i = 0; i < CHUNK; i++) {
+            StoreBigEndian(chunk.data() + i * PACKAGE_SIZE + 14,
+                           static_cast<uint32_t>(nBase + i + 1));
+        }
+        for (size_t nSent = 0; nSent < chunk.size();) {
+            const int n =
+                OsSend(peer, chunk.data() + nSent, static_cast<int>(chunk.size() - nSent));
+            if (n <= 0) {
+                OsCloseSocket(peer);
+                return;
+            }
+            nSent += static_cast<size_t>(n);
+        }
+    }
+    char chByte;
+    OsRecv(peer, &chByte, 1);  // until the reader closes
+    OsCloseSocket(peer);
+}
+
+double BareReadLoopRate() {
+    const TListener listener = Listen();
+    std::thread writer(WriteBurst, listener.server);
+    unsigned int nLoopback = 0;
+    OsParseIpv4("127.0.0.1", &nLoopback);
+    const OsSocket client = OsCreateTcpSocket();
+    OsConnect(client, nLoopback, listener.nPort);
+    std::vector<char> buffer(65536);
+    const long long nTotal = static_cast<long long>(PACKAGES) * PACKAGE_SIZE;
+    long long nRead = 0;
+    const auto start = Clock::now();
+    while (nRead < nTotal) {
+        const int n = OsRecv(client, buffer.data(), static_cast<int>(buffer.size()));
+        if (n <= 0) {
+            break;
+        }
+        nRead += n;
+    }
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    OsCloseSocket(client);
+    writer.join();
+    OsCloseSocket(listener.server);
+    return PACKAGES / dSeconds;
+}
+
+class CCounter : public CFtdcSubscriber {
+public:
+    uint16_t GetSequenceSeries() override { return 2; }
+    int GetReceivedCount() override { return m_nCount; }
+    void HandlePackage(CFtdcPackage *) override { m_nCount.store(m_nCount + 1); }
+    std::atomic<int> m_nCount{0};
+};
+
+class CCallHandler : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    int HandleEvent(int, int, void *pParam) override {
+        (*static_cast<std::function<void()> *>(pParam))();
+        return 0;
+    }
+};
+
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+void BM_SessionBurst(benchmark::State &state) {
+    const double dBare = BareReadLoopRate();
+    const double dRssBefore = PeakResidentMegabytes();
+    double dRate = 0;
+    for (auto _ : state) {
+        const TListener listener = Listen();
+        std::thread writer(WriteBurst, listener.server);
+        CSelectReactor reactor;
+        CCallHandler caller(&reactor);
+        CCounter counter;
+        reactor.Create();
+        const std::string location = "tcp://127.0.0.1:" + std::to_string(listener.nPort);
+        CServiceName name(location.c_str());
+        CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&name);
+        CFtdcSession *pSession = nullptr;
+        const auto start = Clock::now();
+        std::function<void()> open = [&] {
+            pSession = new CFtdcSession(&reactor, pChannel);
+            pSession->RegisterSubscriber(&counter);
+            reactor.RegisterIO(pSession);
+        };
+        caller.SendEvent(0, 0, &open);
+        while (counter.m_nCount < PACKAGES) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        dRate = PACKAGES / std::chrono::duration<double>(Clock::now() - start).count();
+        std::function<void()> close = [&] { pSession->Disconnect(0); };
+        caller.SendEvent(0, 0, &close);
+        reactor.Stop();
+        reactor.Join();
+        writer.join();
+        OsCloseSocket(listener.server);
+    }
+    state.counters["pkgs_per_s"] = dRate;
+    state.counters["bare_pkgs_per_s"] = dBare;
+    state.counters["x_bare"] = dRate / dBare;
+    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+    state.counters["rss_growth_mb"] = PeakResidentMegabytes() - dRssBefore;
+}
+
+}  // namespace
+
+BENCHMARK(BM_SessionBurst)->Iterations(1)->Unit(benchmark::kMillisecond);

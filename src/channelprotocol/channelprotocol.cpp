@@ -1,0 +1,76 @@
+#include "channelprotocol/channelprotocol.h"
+
+#include <cstring>
+
+#include "network/channel.h"
+
+static const int MAX_READS_PER_INPUT = 8;
+static const int MAX_WRITES_PER_FLUSH = 8;
+static const int MAX_WRITE_SIZE = 8192;
+
+CChannelProtocol::CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
+    : CProtocol(pReactor, 0, nullptr, nullptr), m_pChannel(pChannel), m_sendCache(SEND_BLOCK_SIZE) {
+    m_recvBuffer.Allocate(nRecvBufferSize, 0);
+    m_recvBuffer.AllocateMax();
+    m_recvBuffer.Truncate(0);
+    SetTimer(1, 1000);
+}
+
+int CChannelProtocol::Send(CPackage *pPackage, CProtocol * /*pUpper*/) {
+    m_sendCache.Append(pPackage->Data(), pPackage->Length());
+    return 0;
+}
+
+int CChannelProtocol::HandleInput() {
+    for (int i = 0; i < MAX_READS_PER_INPUT; i++) {
+        // Unconsumed bytes move to the front, new ones are read behind them.
+        const int nHeld = m_recvBuffer.Length();
+        const char *pHeld = m_recvBuffer.Data();
+        char *pStart = m_recvBuffer.AllocateMax();
+        const int nCapacity = m_recvBuffer.Length();
+        std::memmove(pStart, pHeld, nHeld);
+        const int nRead = m_pChannel->Read(nCapacity - nHeld, pStart + nHeld);
+        m_recvBuffer.Truncate(nHeld + (nRead > 0 ? nRead : 0));
+        if (nRead < 0) {
+            NotifyError(EVENT_READ_FAILED, 0, this);
+            return -1;
+        }
+        if (nRead == 0) {
+            break;
+        }
+        const int nResult = OnRecvPackage(&m_recvBuffer);
+        if (nResult != 0) {
+            return nResult;
+        }
+    }
+    return 0;
+}
+
+void CChannelProtocol::GetIds(int *pReadId, int *pWriteId) {
+    const bool bAvailable = m_pChannel->Available();
+    *pReadId = bAvailable ? m_pChannel->GetId() : 0;
+    *pWriteId = bAvailable && !m_sendCache.IsEmpty() ? m_pChannel->GetId() : 0;
+}
+
+int CChannelProtocol::Flush() {
+    if (!m_pChannel->CheckConnection()) {
+        return 0;
+    }
+    for (int i = 0; i < MAX_WRITES_PER_FLUSH; i++) {
+        int nCount = 0;
+        const char *pData = m_sendCache.Peek(MAX_WRITE_SIZE, &nCount);
+        if (pData == nullptr) {
+            break;
+        }
+        const int nWritten = m_pChannel->Write(nCount, pData);
+        if (nWritten < 0) {
+            NotifyError(EVENT_WRITE_FAILED, 0, this);
+            return nWritten;
+        }
+        m_sendCache.Consume(nWritten);
+        if (nWritten < nCount) {
+            break;
+        }
+    }
+    return 0;
+}

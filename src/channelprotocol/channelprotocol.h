@@ -1,0 +1,37 @@
+// The bottom of every protocol stack: reads bytes from the session's channel
+// into a receive buffer and hands them up; queues outgoing bytes in a send
+// cache that is written when the socket is writable (and by a 1 s timer).
+// One input event reads at most 8 times, one flush writes at most 8 x 8192
+// bytes, so one connection cannot hold the reactor thread for long.
+#pragma once
+
+#include "channelprotocol/protocol.h"
+#include "datastruct/cachelist.h"
+
+class CChannel;
+
+class CChannelProtocol : public CProtocol {
+public:
+    static const int SEND_BLOCK_SIZE = 20000;
+    static const int EVENT_READ_FAILED = 0x1001;
+    static const int EVENT_WRITE_FAILED = 0x1002;
+
+    // The channel is not owned; the receive buffer holds nRecvBufferSize bytes.
+    CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize);
+
+    // Queues the package's bytes; nothing is written here.
+    int Send(CPackage *pPackage, CProtocol *pUpper) override;
+    int HandleInput() override;
+    int HandleOutput() override { return Flush(); }
+    void OnTimer(int /*nTimerId*/) override { Flush(); }
+    void GetIds(int *pReadId, int *pWriteId) override;
+
+    // Writes what the send cache holds, as far as the socket takes it; negative
+    // (after the write-failed event) when the channel broke.
+    int Flush();
+
+private:
+    CChannel *m_pChannel;
+    CCacheList m_sendCache;
+    CPackage m_recvBuffer;
+};

@@ -1,0 +1,67 @@
+#include "channelprotocol/session.h"
+
+#include <atomic>
+
+#include "event/reactor.h"
+#include "network/channel.h"
+#include "utility/fatalerror.h"
+
+// Process-wide: session ids stay unique across every API object.
+static std::atomic<unsigned int> g_nSessionSequence{0};
+
+CSession::CSession(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
+    : CEventHandler(pReactor),
+      m_nSessionId(pReactor->GetClockSeconds() * 65536u + ++g_nSessionSequence),
+      m_pChannel(pChannel),
+      m_pChannelProtocol(nullptr),
+      m_pCallback(nullptr) {
+    if (pChannel == nullptr) {
+        DESIGN_ERROR("CXTPControl can't use NULL channel");
+    }
+    m_pChannelProtocol = new CChannelProtocol(pReactor, pChannel, nRecvBufferSize);
+    m_pChannelProtocol->SetErrorHandler(this);
+}
+
+CSession::~CSession() {
+    delete m_pChannelProtocol;
+    m_pChannel->Disconnect();
+    delete m_pChannel;
+}
+
+int CSession::HandleInput() {
+    return m_pChannelProtocol->HandleInput();
+}
+
+int CSession::HandleOutput() {
+    return m_pChannelProtocol->HandleOutput();
+}
+
+int CSession::HandleEvent(int nEventId, int /*nParam*/, void * /*pParam*/) {
+    if (nEventId == SESSION_REASON_READ_FAILED || nEventId == SESSION_REASON_WRITE_FAILED) {
+        Disconnect(nEventId);
+    }
+    return 0;
+}
+
+void CSession::GetIds(int *pReadId, int *pWriteId) {
+    m_pChannelProtocol->GetIds(pReadId, pWriteId);
+}
+
+int CSession::Disconnect(int nReason) {
+    if (nReason == SESSION_REASON_ORDERLY) {
+        const int nResult = m_pChannelProtocol->Flush();
+        if (nResult < 0) {
+            return nResult;  // the write failure has disconnected and destroyed the session
+        }
+    }
+    m_pChannel->Disconnect();
+    OnDisconnected(nReason);
+    delete this;
+    return 0;
+}
+
+void CSession::OnDisconnected(int nReason) {
+    if (m_pCallback != nullptr) {
+        m_pCallback->OnSessionDisconnected(this, nReason);
+    }
+}

@@ -1,0 +1,107 @@
+// The session factory keeps the fronts' addresses, connects to them one
+// attempt at a time on a connect thread of its own, has a subclass create a
+// session for every new connection and keeps the live sessions by id. After a
+// pass in which no front could be reached, and after a session ended, a new
+// pass starts 5 s later. The factory and its sessions run on the main reactor;
+// the connect thread only makes the blocking attempts and hands each result
+// over with a synchronous event.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "channelprotocol/session.h"
+#include "event/selectreactor.h"
+#include "network/servicename.h"
+
+class CSessionFactory;
+
+// Events between the factory and its connectors.
+const int EVENT_CONNECT_RESULT = 0x41902;   // param entry id, ptr channel or null
+const int EVENT_CONNECT_ENTRY = 0x41903;    // ptr the entry to connect to
+const int EVENT_RECONNECT_LATER = 0x41904;  // ptr the connector
+
+// The addresses of one kind (fronts, or name servers) and the pass over them.
+// Lives on the connect reactor; the main thread changes its entries and index
+// only while the connect thread is idle or waiting on the main thread.
+class CSessionConnector : public CEventHandler {
+public:
+    struct TEntry {
+        CServiceName serviceName;
+        CChannel *pChannel;  // the live connection made from this entry, not owned
+        int nId;
+    };
+
+    CSessionConnector(CReactor *pConnectReactor, CEventHandler *pFactory);
+
+    void AddEntry(const char *pszLocation, int nId);
+    void ClearEntries();
+    // Starts a pass, after a random rotation of the entries when shuffled.
+    void Start(bool bShuffle);
+    // Posts the attempt for the next entry without a live channel; at the end
+    // of the list the pass ends and the factory is told.
+    void ConnectNext();
+    void EndPass() { m_nCurrent = -1; }
+    bool InPass() const { return m_nCurrent != -1; }
+    TEntry *GetCurrentEntry() const;
+    // Forgets the channel wherever it is held and has the factory reconnect later.
+    void OnChannelDisconnected(CChannel *pChannel);
+    const std::vector<std::unique_ptr<TEntry>> &GetEntries() const { return m_entries; }
+
+    // Makes one connection attempt (on the connect thread).
+    int HandleEvent(int nEventId, int nParam, void *pParam) override;
+
+private:
+    std::vector<std::unique_ptr<TEntry>> m_entries;
+    CEventHandler *m_pFactory;
+    int m_nCurrent;
+};
+
+class CSessionFactory : public CEventHandler, public CSessionCallback {
+public:
+    static const int RECONNECT_DELAY_MS = 5000;
+    static const int TIMER_CONNECT = 1;
+
+    CSessionFactory(CReactor *pReactor, int nMaxSessions);
+    ~CSessionFactory() override;
+
+    void OnTimer(int nTimerId) override;
+    int HandleEvent(int nEventId, int nParam, void *pParam) override;
+    // Starts the connect thread and the first pass over the fronts.
+    virtual void Start();
+    // Stops the connect thread (waiting for an attempt in progress), then
+    // disconnects every session with reason 0. Call it once the main reactor
+    // has stopped: a connect result then runs at once on the connect thread.
+    void Stop();
+    void DisconnectAll(int nReason);
+
+    void AddConnectAddress(const char *pszLocation, int nId);
+    void SetShuffle(bool bShuffle) { m_bShuffle = bShuffle; }
+    CSession *GetSession(unsigned int nSessionId) const;
+    int GetSessionCount() const { return m_nSessionCount; }
+
+    void OnSessionConnected(CSession *pSession) override;
+    void OnSessionDisconnected(CSession *pSession, int nReason) override;
+    void OnSessionWarning(CSession * /*pSession*/, int /*nEventId*/, int /*nParam*/) override {}
+
+protected:
+    // A new session for a connected channel (which it takes over), or null
+    // when it wants none (it has then closed and destroyed the channel).
+    virtual CSession *CreateSession(CChannel *pChannel, int nId) = 0;
+    // Registers a new session, makes this factory its callback and reports it.
+    void AddSession(CSession *pSession);
+    CSelectReactor *GetConnectReactor() { return &m_connectReactor; }
+    CSessionConnector *GetConnector() const { return m_pConnector.get(); }
+
+private:
+    static const int TABLE_BUCKETS = 53;
+    void HandleConnectResult(CChannel *pChannel, int nId);
+
+    CSelectReactor m_connectReactor;
+    std::unique_ptr<CSessionConnector> m_pConnector;
+    int m_nMaxSessions;
+    bool m_bShuffle;
+    // Session id -> session; each bucket's newest entry first.
+    std::vector<CSession *> m_table[TABLE_BUCKETS];
+    int m_nSessionCount;
+};

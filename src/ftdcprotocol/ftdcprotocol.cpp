@@ -1,0 +1,95 @@
+#include "ftdcprotocol/ftdcprotocol.h"
+
+#include "channelprotocol/session.h"
+#include "datastruct/flow.h"
+
+CFtdcPublisher::CFtdcPublisher(CFlow *pFlow, uint16_t wSeries, int nStartId,
+                               CFtdcProtocol *pProtocol)
+    : m_wSeries(wSeries), m_pProtocol(pProtocol) {
+    m_package.Allocate(PACKAGE_SIZE, PACKAGE_HEAD_ROOM);
+    m_reader.AttachFlow(pFlow, nStartId);
+}
+
+int CFtdcPublisher::PublishSend() {
+    int nSent = 0;
+    while (nSent < MAX_PER_TURN) {
+        m_package.AllocateMax();
+        if (!m_reader.GetNext(m_package)) {
+            break;
+        }
+        m_package.SetSequenceNumber(static_cast<unsigned int>(m_reader.GetId()));
+        m_package.SetSequenceSeries(m_wSeries);
+        if (m_pProtocol->Push(&m_package, nullptr) != 0) {
+            break;
+        }
+        nSent++;
+    }
+    return nSent;
+}
+
+CFtdcProtocol::CFtdcProtocol(CReactor *pReactor)
+    : CProtocol(pReactor, HEADER_SIZE, new CFtdcPackage, new CFtdcPackage) {}
+
+CFtdcProtocol::~CFtdcProtocol() {}
+
+int CFtdcProtocol::OnRecvPackage(CPackage *pPackage) {
+    CFtdcPackage *pFtdc = static_cast<CFtdcPackage *>(pPackage);
+    auto it = m_subscribers.find(pFtdc->GetSequenceSeries());
+    if (it == m_subscribers.end()) {
+        return CProtocol::OnRecvPackage(pPackage);
+    }
+    CFtdcSubscriber *pSubscriber = it->second;
+    const long long nExpected = static_cast<long long>(pSubscriber->GetReceivedCount()) + 1;
+    const long long nNumber = pFtdc->GetSequenceNumber();
+    if (nNumber < nExpected) {
+        return 0;  // already taken, as after a resume: dropped
+    }
+    if (nNumber > nExpected) {
+        NotifyError(SESSION_REASON_BAD_FTDC, 0, this);
+        return -1;  // a gap: the session is gone, the next login resumes here
+    }
+    pSubscriber->HandlePackage(pFtdc);
+    return 0;
+}
+
+int CFtdcProtocol::OnRecvErrorPackage(CPackage * /*pData*/) {
+    NotifyError(SESSION_REASON_BAD_FTDC, 0, this);
+    return 0;
+}
+
+void CFtdcProtocol::Publish(CFlow *pFlow, uint16_t wSeries, int nStartId) {
+    std::unique_ptr<CFtdcPublisher> &pPublisher = m_publishers[wSeries];
+    if (pPublisher == nullptr) {
+        pPublisher.reset(new CFtdcPublisher(pFlow, wSeries, nStartId, this));
+    } else if (pPublisher->GetReader().GetId() != nStartId) {
+        pPublisher->GetReader().setId(nStartId, CFlowReader::FROM_BEGIN);
+    }
+}
+
+void CFtdcProtocol::UnPublish(uint16_t wSeries) {
+    m_publishers.erase(wSeries);
+}
+
+void CFtdcProtocol::RegisterSubscriber(CFtdcSubscriber *pSubscriber) {
+    m_subscribers.emplace(pSubscriber->GetSequenceSeries(), pSubscriber);
+}
+
+void CFtdcProtocol::UnRegisterSubscriber(CFtdcSubscriber *pSubscriber) {
+    auto it = m_subscribers.find(pSubscriber->GetSequenceSeries());
+    if (it != m_subscribers.end() && it->second == pSubscriber) {
+        m_subscribers.erase(it);
+    }
+}
+
+int CFtdcProtocol::PublishAll() {
+    int nSent = 0;
+    for (auto &entry : m_publishers) {
+        nSent += entry.second->PublishSend();
+    }
+    return nSent;
+}
+
+void CFtdcProtocol::Clear() {
+    m_subscribers.clear();
+    m_publishers.clear();
+}

@@ -1,0 +1,44 @@
+#include "ftdcprotocol/nameserversession.h"
+
+#include "channelprotocol/protocol.h"
+#include "ftdcprotocol/stringprotocol.h"
+
+class CNameServerSession::CTextPort : public CProtocol {
+public:
+    CTextPort(CReactor *pReactor, CNameServerSession *pSession)
+        : CProtocol(pReactor, 0, nullptr, nullptr), m_pSession(pSession) {}
+
+    int Pop(CPackage *pPackage, CProtocol * /*pLower*/) override {
+        return m_pSession->DeliverText(pPackage);
+    }
+
+private:
+    CNameServerSession *m_pSession;
+};
+
+CNameServerSession::CNameServerSession(CReactor *pReactor, CChannel *pChannel)
+    : CSession(pReactor, pChannel, RECV_BUFFER_SIZE),
+      m_pTextPort(new CTextPort(pReactor, this)),
+      m_pStringProtocol(new CStringProtocol(pReactor)),
+      m_pTextHandler(nullptr) {
+    m_pStringProtocol->AttachLower(GetChannelProtocol(), 0);
+    m_pStringProtocol->SetErrorHandler(this);
+    m_pStringProtocol->SetDefaultUpper(m_pTextPort.get());
+}
+
+CNameServerSession::~CNameServerSession() = default;
+
+int CNameServerSession::HandleEvent(int nEventId, int nParam, void *pParam) {
+    if (nEventId == SESSION_REASON_BAD_FRAMING) {
+        Disconnect(nEventId);
+        return 0;
+    }
+    return CSession::HandleEvent(nEventId, nParam, pParam);
+}
+
+int CNameServerSession::DeliverText(CPackage *pPackage) {
+    if (m_pTextHandler == nullptr) {
+        return 0;
+    }
+    return m_pTextHandler->HandleText(pPackage, this);
+}

@@ -1,0 +1,230 @@
+#include "channelprotocol/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "channelprotocol/loopback.h"
+#include "event/selectreactor.h"
+#include "waitfor.h"
+
+namespace {
+
+const int RECV_BUFFER_SIZE = 4358;
+
+class CRecordingCallback : public CSessionCallback {
+public:
+    struct TCall {
+        unsigned int nSessionId;
+        int nReason;
+    };
+    void OnSessionConnected(CSession * /*pSession*/) override {}
+    void OnSessionDisconnected(CSession *pSession, int nReason) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // The session is still whole while its callback runs.
+        m_calls.push_back({pSession->GetSessionID(), nReason});
+        m_bChannelSeenClosed = !pSession->GetChannel()->IsConnected();
+    }
+    void OnSessionWarning(CSession * /*pSession*/, int /*nEventId*/, int /*nParam*/) override {}
+
+    std::vector<TCall> Calls() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+    bool m_bChannelSeenClosed = false;
+
+private:
+    std::mutex m_lock;
+    std::vector<TCall> m_calls;
+};
+
+// A channel with no socket behind it, for sessions that never do I/O.
+class CIdleChannel : public CChannel {
+public:
+    CIdleChannel() : CChannel(-1) {}
+
+protected:
+    int ReadImp(int /*nSize*/, char * /*pBuffer*/) override { return 0; }
+    int WriteImp(int nSize, const char * /*pBuffer*/) override { return nSize; }
+    bool AvailableImp() override { return true; }
+    bool DisconnectImp() override { return false; }
+    bool CheckConnectionImp() override { return true; }
+};
+
+class CByteSink : public CProtocol {
+public:
+    explicit CByteSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
+    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
+        m_bytes.append(pData->Data(), pData->Length());
+        pData->Pop(pData->Length());
+        return 0;
+    }
+    std::string m_bytes;
+};
+
+void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
+    CPackage package;
+    package.Allocate(static_cast<int>(bytes.size()), 0);
+    std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
+    pProtocol->Send(&package, nullptr);
+}
+
+// A session on the client end of a loopback connection. The session deletes
+// itself when it disconnects; a test that leaves it alive disconnects it.
+class SessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_loop.Open());
+        m_nClientSocket = m_loop.ClientSocket();
+        m_pSession = new CSession(&m_reactor, m_loop.TakeClient(), RECV_BUFFER_SIZE);
+        m_pSession->SetCallback(&m_callback);
+    }
+    void TearDown() override {
+        if (m_reactor.IsRunning()) {
+            m_reactor.Stop();
+            m_reactor.Join();
+        }
+    }
+
+    CSelectReactor m_reactor;
+    CLoopback m_loop;
+    CRecordingCallback m_callback;
+    CSession *m_pSession = nullptr;
+    int m_nClientSocket = -1;
+};
+
+class SessionFailureTest : public SessionTest, public testing::WithParamInterface<int> {};
+
+}  // namespace
+
+TEST_P(SessionFailureTest, Session_StackFailureEventDisconnectsWithThatReason) {
+    const int nEventId = GetParam();
+    const unsigned int nId = m_pSession->GetSessionID();
+    EXPECT_EQ(0, m_pSession->HandleEvent(nEventId, 0, m_pSession->GetChannelProtocol()));
+    // The session is gone: the callback heard the reason and the peer the close.
+    const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nId, calls[0].nSessionId);
+    EXPECT_EQ(nEventId, calls[0].nReason);
+    EXPECT_TRUE(m_callback.m_bChannelSeenClosed);
+    EXPECT_TRUE(m_loop.PeerSeesEof());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadAndWrite, SessionFailureTest, testing::Values(0x1001, 0x1002));
+
+TEST_F(SessionTest, Session_OtherEventsAreIgnored) {
+    for (int nEventId : {0, 0x1003, 0x2001, 0x2101, 0xA001}) {
+        EXPECT_EQ(0, m_pSession->HandleEvent(nEventId, 0, nullptr));
+    }
+    EXPECT_TRUE(m_callback.Calls().empty());
+    EXPECT_EQ(0, m_pSession->Disconnect(0));
+}
+
+TEST_F(SessionTest, Session_PeerCloseOnTheReactorEndsTheSessionWithReadFailed) {
+    const unsigned int nId = m_pSession->GetSessionID();
+    m_reactor.RegisterIO(m_pSession);
+    ASSERT_TRUE(m_reactor.Create());
+    m_loop.ClosePeer();
+    ASSERT_TRUE(WaitFor([&] { return !m_callback.Calls().empty(); }));
+    m_reactor.Stop();
+    m_reactor.Join();
+    const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nId, calls[0].nSessionId);
+    EXPECT_EQ(0x1001, calls[0].nReason);
+}
+
+TEST_F(SessionTest, Session_InputAndIdsComeFromTheChannelProtocol) {
+    CByteSink sink(&m_reactor);
+    sink.AttachLower(m_pSession->GetChannelProtocol(), 0);
+    int nReadId = 0;
+    int nWriteId = -1;
+    m_pSession->GetIds(&nReadId, &nWriteId);
+    EXPECT_EQ(m_nClientSocket, nReadId);
+    EXPECT_EQ(0, nWriteId);
+    SendBytes(m_pSession->GetChannelProtocol(), "out");
+    m_pSession->GetIds(&nReadId, &nWriteId);
+    EXPECT_EQ(m_nClientSocket, nWriteId);
+    EXPECT_EQ(0, m_pSession->HandleOutput());
+    EXPECT_EQ("out", m_loop.PeerRead(3));
+
+    ASSERT_TRUE(m_loop.PeerWrite("in"));
+    ASSERT_TRUE(WaitSocket(m_nClientSocket, POLLIN));
+    EXPECT_EQ(0, m_pSession->HandleInput());
+    EXPECT_EQ("in", sink.m_bytes);
+    sink.DetachLower(m_pSession->GetChannelProtocol());
+    EXPECT_EQ(0, m_pSession->Disconnect(0));
+}
+
+TEST_F(SessionTest, Disconnect_OrderlyFlushesPendingOutputFirst) {
+    const std::string pending = Pattern(0, 30000);  // two cache blocks
+    SendBytes(m_pSession->GetChannelProtocol(), pending.substr(0, 15000));
+    SendBytes(m_pSession->GetChannelProtocol(), pending.substr(15000));
+    const unsigned int nId = m_pSession->GetSessionID();
+    EXPECT_EQ(0, m_pSession->Disconnect(0));
+    EXPECT_TRUE(m_loop.PeerRead(pending.size()) == pending);
+    EXPECT_TRUE(m_loop.PeerSeesEof());
+    const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nId, calls[0].nSessionId);
+    EXPECT_EQ(0, calls[0].nReason);
+}
+
+TEST_F(SessionTest, Disconnect_WithOtherReasonDoesNotFlush) {
+    SendBytes(m_pSession->GetChannelProtocol(), "dropped");
+    EXPECT_EQ(0, m_pSession->Disconnect(0x2001));
+    EXPECT_TRUE(m_loop.PeerSeesEof());
+    const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(0x2001, calls[0].nReason);
+}
+
+TEST_F(SessionTest, Disconnect_OrderlyWhoseFlushFailsReportsWriteFailed) {
+    // Bytes the peer never reads, then its close: the connection is reset.
+    SendBytes(m_pSession->GetChannelProtocol(), "unread");
+    ASSERT_EQ(0, m_pSession->GetChannelProtocol()->Flush());
+    ASSERT_TRUE(WaitFor([&] { return CLoopback::Pending(m_loop.PeerSocket()) == 6; }));
+    m_loop.ClosePeer();
+    ASSERT_TRUE(WaitSocket(m_nClientSocket, POLLERR | POLLHUP));
+
+    SendBytes(m_pSession->GetChannelProtocol(), "pending");
+    const unsigned int nId = m_pSession->GetSessionID();
+    EXPECT_LT(m_pSession->Disconnect(0), 0);
+    const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(nId, calls[0].nSessionId);
+    EXPECT_EQ(0x1002, calls[0].nReason);
+}
+
+TEST(SessionIdTest, SessionsCreatedInTheSameSecondDifferInTheLow16BitsOnly) {
+    CSelectReactor reactor;
+    const unsigned int nBefore = static_cast<unsigned int>(std::time(nullptr));
+    CSession *pFirst = new CSession(&reactor, new CIdleChannel, RECV_BUFFER_SIZE);
+    CSession *pSecond = new CSession(&reactor, new CIdleChannel, RECV_BUFFER_SIZE);
+    const unsigned int nAfter = static_cast<unsigned int>(std::time(nullptr));
+    const unsigned int nFirst = pFirst->GetSessionID();
+    const unsigned int nSecond = pSecond->GetSessionID();
+    EXPECT_NE(nFirst, nSecond);
+    EXPECT_EQ(nFirst >> 16, nSecond >> 16);
+    EXPECT_EQ((nFirst + 1) & 0xFFFF, nSecond & 0xFFFF);  // the sequence number goes up by one
+    // The high half is the creation second (modulo 2^16).
+    const unsigned int nSecond16 = nFirst >> 16;
+    EXPECT_TRUE(nSecond16 == (nBefore & 0xFFFF) || nSecond16 == (nAfter & 0xFFFF) ||
+                nSecond16 == ((nBefore - 1) & 0xFFFF))
+        << std::hex << nFirst << " at " << nBefore;
+    EXPECT_EQ(0, pFirst->Disconnect(0));
+    EXPECT_EQ(0, pSecond->Disconnect(0));
+}
+
+TEST(SessionDeathTest, NullChannelIsFatal) {
+    CSelectReactor reactor;
+    // Fatal reports go to standard output; the death test watches standard error.
+    EXPECT_DEATH((dup2(2, 1), new CSession(&reactor, nullptr, RECV_BUFFER_SIZE)),
+                 "DesignError:CXTPControl can't use NULL channel in line [0-9]+ of file "
+                 ".*session.cpp");
+}

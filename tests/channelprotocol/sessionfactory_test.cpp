@@ -1,0 +1,505 @@
+#include "channelprotocol/sessionfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "channelprotocol/loopback.h"
+#include "network/channel.h"
+#include "utility/monitor.h"
+#include "waitfor.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const int RECV_BUFFER_SIZE = 4358;
+
+// Monitor reports with the moment they came, from whichever thread.
+class CMonitorLog {
+public:
+    struct TReport {
+        std::string text;
+        Clock::time_point when;
+    };
+    void Add(const char *pszText) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_reports.push_back({pszText, Clock::now()});
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_reports.clear();
+    }
+    std::vector<TReport> Reports() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reports;
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+        for (const TReport &report : Reports()) {
+            texts.push_back(report.text);
+        }
+        return texts;
+    }
+    // The reports that begin with the prefix.
+    std::vector<TReport> Starting(const std::string &prefix) {
+        std::vector<TReport> found;
+        for (const TReport &report : Reports()) {
+            if (report.text.compare(0, prefix.size(), prefix) == 0) {
+                found.push_back(report);
+            }
+        }
+        return found;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<TReport> m_reports;
+};
+
+CMonitorLog g_monitor;
+
+class CLogSink : public CMonitorSink {
+public:
+    CLogSink() : CMonitorSink(0, 0) {}
+    void Report(int /*nValue1*/, int /*nValue2*/, const char * /*pszKey*/,
+                const char *pszText) override {
+        g_monitor.Add(pszText);
+    }
+};
+
+const char CONNECT_PREFIX[] = "Connect 5 Connect to ";
+
+std::string Hex8(unsigned int nValue) {
+    char szText[16];
+    std::snprintf(szText, sizeof(szText), "0x%08x", nValue);
+    return szText;
+}
+
+// Runs closures on the main reactor's thread (at once once it has stopped).
+class CCaller : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    static const int EVENT_RUN = 0x7001;
+    int HandleEvent(int nEventId, int /*nParam*/, void *pParam) override {
+        if (nEventId == EVENT_RUN) {
+            (*static_cast<std::function<void()> *>(pParam))();
+        }
+        return 0;
+    }
+    void Run(std::function<void()> function) { SendEvent(EVENT_RUN, 0, &function); }
+};
+
+// Plain sessions for every new connection, fronts in registration order, and
+// a record of what the factory did (written on the main thread, read by the test).
+class CTestFactory : public CSessionFactory {
+public:
+    CTestFactory(CReactor *pReactor, int nMaxSessions) : CSessionFactory(pReactor, nMaxSessions) {
+        SetShuffle(false);
+    }
+    // A connection result that comes while stopping must still find CreateSession.
+    ~CTestFactory() override { Stop(); }
+
+    struct TDisconnection {
+        unsigned int nSessionId;
+        int nReason;
+    };
+
+    CSession *CreateSession(CChannel *pChannel, int nId) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_entryIds.push_back(nId);
+        if (m_bRefuseSessions) {
+            pChannel->Disconnect();
+            delete pChannel;
+            return nullptr;
+        }
+        return new CSession(GetReactor(), pChannel, RECV_BUFFER_SIZE);
+    }
+    void OnSessionConnected(CSession *pSession) override {
+        CSessionFactory::OnSessionConnected(pSession);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_connected.push_back(pSession);
+        m_connectedIds.push_back(pSession->GetSessionID());
+    }
+    void OnSessionDisconnected(CSession *pSession, int nReason) override {
+        CSessionFactory::OnSessionDisconnected(pSession, nReason);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_disconnected.push_back({pSession->GetSessionID(), nReason});
+    }
+    int HandleEvent(int nEventId, int nParam, void *pParam) override {
+        if (nEventId == EVENT_RECONNECT_LATER) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_reconnectLater.push_back(Clock::now());
+        }
+        return CSessionFactory::HandleEvent(nEventId, nParam, pParam);
+    }
+
+    // On the main thread.
+    bool InPass() const { return GetConnector()->InPass(); }
+
+    std::vector<CSession *> Connected() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_connected;
+    }
+    std::vector<unsigned int> ConnectedIds() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_connectedIds;
+    }
+    std::vector<TDisconnection> Disconnected() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_disconnected;
+    }
+    std::vector<Clock::time_point> ReconnectLater() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_reconnectLater;
+    }
+    std::vector<int> EntryIds() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_entryIds;
+    }
+
+    bool m_bRefuseSessions = false;  // set before Start
+
+private:
+    std::mutex m_lock;
+    std::vector<CSession *> m_connected;  // only compared, never used after they end
+    std::vector<unsigned int> m_connectedIds;
+    std::vector<TDisconnection> m_disconnected;
+    std::vector<Clock::time_point> m_reconnectLater;
+    std::vector<int> m_entryIds;
+};
+
+// A front: a listening server on a loopback port, and the peers it accepted.
+class CFront {
+public:
+    CFront()
+        : m_name(QuietServiceName("tcp://127.0.0.1:0")), m_server(new CTcpServer(m_name.get())) {}
+    ~CFront() {
+        for (CChannel *pPeer : m_peers) {
+            pPeer->Disconnect();
+            delete pPeer;
+        }
+    }
+    std::string Location() const {
+        return "tcp://127.0.0.1:" + std::to_string(m_server->GetPort());
+    }
+    int Port() const { return m_server->GetPort(); }
+    // The next connection, within the time; null when none came.
+    CChannel *Accept(int nTimeoutMs = 2000) {
+        if (!WaitSocket(m_server->GetId(), POLLIN, nTimeoutMs)) {
+            return nullptr;
+        }
+        CChannel *pPeer = m_server->Accept();
+        if (pPeer != nullptr) {
+            m_peers.push_back(pPeer);
+        }
+        return pPeer;
+    }
+
+private:
+    std::unique_ptr<CServiceName> m_name;
+    std::unique_ptr<CTcpServer> m_server;
+    std::vector<CChannel *> m_peers;
+};
+
+// A loopback port nobody listens on: connecting is refused at once.
+int ClosedPort() {
+    CFront front;
+    return front.Port();
+}
+
+class SessionFactoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_monitor.Clear();
+        SetMonitorSink(new CLogSink);
+        SetMonitorLevel(5);
+        ASSERT_TRUE(m_reactor.Create());
+    }
+    void TearDown() override {
+        StopAll();
+        SetMonitorSink(nullptr);
+        SetMonitorLevel(0);
+    }
+
+    CTestFactory *MakeFactory(int nMaxSessions) {
+        m_pFactory.reset(new CTestFactory(&m_reactor, nMaxSessions));
+        return m_pFactory.get();
+    }
+
+    // The main reactor first, then the factory (its connect thread, its sessions).
+    void StopMainReactor() {
+        if (m_reactor.IsRunning()) {
+            m_reactor.Stop();
+            m_reactor.Join();
+        }
+    }
+    void StopAll() {
+        StopMainReactor();
+        if (m_pFactory != nullptr) {
+            m_pFactory->Stop();
+            m_pFactory.reset();
+        }
+    }
+
+    bool WaitSessions(size_t nCount, int nTimeoutMs = 3000) {
+        return WaitFor([&] { return m_pFactory->Connected().size() >= nCount; },
+                       milliseconds(nTimeoutMs));
+    }
+    int SessionCount() {
+        int nCount = -1;
+        m_caller.Run([&] { nCount = m_pFactory->GetSessionCount(); });
+        return nCount;
+    }
+    bool InPass() {
+        bool bInPass = true;
+        m_caller.Run([&] { bInPass = m_pFactory->InPass(); });
+        return bInPass;
+    }
+
+    CSelectReactor m_reactor;
+    CCaller m_caller{&m_reactor};
+    std::unique_ptr<CTestFactory> m_pFactory;
+};
+
+}  // namespace
+
+TEST_F(SessionFactoryTest, Factory_FirstFrontRefusesThenASessionOnTheSecond) {
+    const int nClosedPort = ClosedPort();
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(nClosedPort)).c_str(), 3);
+    pFactory->AddConnectAddress(front.Location().c_str(), 7);
+    pFactory->Start();
+
+    ASSERT_TRUE(WaitSessions(1));
+    ASSERT_NE(nullptr, front.Accept());
+    const unsigned int nId = pFactory->ConnectedIds()[0];
+    const std::vector<std::string> expected = {
+        "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error",
+        "Connect 5 Connect to 127.0.0.1:" + std::to_string(front.Port()),
+        "Connect 5 Session " + Hex8(nId) + " Connected, IP=127.0.0.1"};
+    EXPECT_EQ(expected, g_monitor.Texts());
+    EXPECT_EQ(std::vector<int>({7}), pFactory->EntryIds());
+    EXPECT_EQ(1, SessionCount());
+    EXPECT_FALSE(InPass());
+    EXPECT_TRUE(pFactory->ReconnectLater().empty());
+}
+
+TEST_F(SessionFactoryTest, Factory_GetSessionFindsTheLiveSessionById) {
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(front.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(1));
+    CSession *pSession = pFactory->Connected()[0];
+    const unsigned int nId = pFactory->ConnectedIds()[0];
+    m_caller.Run([&] {
+        EXPECT_EQ(pSession, pFactory->GetSession(nId));
+        EXPECT_EQ(nullptr, pFactory->GetSession(nId + 1));
+        EXPECT_EQ(nullptr, pFactory->GetSession(nId + 53));  // same bucket
+        EXPECT_EQ(nullptr, pFactory->GetSession(0));
+    });
+}
+
+TEST_F(SessionFactoryTest, Factory_WithAMaximumOfOneThePassEndsAfterTheFirstConnection) {
+    CFront first;
+    CFront second;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(first.Location().c_str(), 0);
+    pFactory->AddConnectAddress(second.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(1));
+    EXPECT_NE(nullptr, first.Accept());
+    EXPECT_EQ(nullptr, second.Accept(300));
+    EXPECT_EQ(1u, g_monitor.Starting(CONNECT_PREFIX).size());
+    EXPECT_EQ(1, SessionCount());
+    EXPECT_FALSE(InPass());
+    EXPECT_TRUE(pFactory->ReconnectLater().empty());
+}
+
+TEST_F(SessionFactoryTest, Factory_WithAMaximumOfTwoBothFrontsGetASession) {
+    CFront first;
+    CFront second;
+    CTestFactory *pFactory = MakeFactory(2);
+    pFactory->AddConnectAddress(first.Location().c_str(), 0);
+    pFactory->AddConnectAddress(second.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(2));
+    EXPECT_NE(nullptr, first.Accept());
+    EXPECT_NE(nullptr, second.Accept());
+    EXPECT_EQ(2, SessionCount());
+    EXPECT_FALSE(InPass());
+
+    // DisconnectAll closes every session with the reason given.
+    m_caller.Run([&] { pFactory->DisconnectAll(0x2001); });
+    const std::vector<CTestFactory::TDisconnection> gone = pFactory->Disconnected();
+    ASSERT_EQ(2u, gone.size());
+    EXPECT_EQ(0x2001, gone[0].nReason);
+    EXPECT_EQ(0x2001, gone[1].nReason);
+    EXPECT_EQ(0, SessionCount());
+}
+
+TEST_F(SessionFactoryTest, Factory_ShuffledFrontsAreEachTriedOncePerPass) {
+    std::vector<int> ports;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->SetShuffle(true);
+    for (int i = 0; i < 3; i++) {
+        ports.push_back(ClosedPort());
+        pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(ports.back())).c_str(), 0);
+    }
+    pFactory->Start();
+    ASSERT_TRUE(WaitFor([&] { return !pFactory->ReconnectLater().empty(); }));
+    std::vector<std::string> tried = g_monitor.Texts();
+    std::sort(tried.begin(), tried.end());
+    std::vector<std::string> expected;
+    for (int nPort : ports) {
+        expected.push_back("Connect 5 Connect to 127.0.0.1:" + std::to_string(nPort) + " Error");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, tried);
+}
+
+// The one test that waits out the reconnect delay of a failed pass.
+TEST_F(SessionFactoryTest, Factory_NoFrontReachableStartsANewPassFiveSecondsLater) {
+    const int nClosedPort = ClosedPort();
+    const std::string error = "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(nClosedPort)).c_str(), 0);
+    pFactory->Start();
+
+    // The pass ends with the list and asks for the reconnect timer.
+    ASSERT_TRUE(WaitFor([&] { return !pFactory->ReconnectLater().empty(); }));
+    const Clock::time_point passEnded = pFactory->ReconnectLater()[0];
+    EXPECT_EQ(std::vector<std::string>({error}), g_monitor.Texts());
+    EXPECT_FALSE(InPass());
+    EXPECT_EQ(0, SessionCount());
+
+    // Not within the first second...
+    EXPECT_FALSE(WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; },
+                         milliseconds(1000)));
+    // ...but after five.
+    ASSERT_TRUE(WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; },
+                        milliseconds(6000)));
+    const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
+    EXPECT_EQ(error, attempts[1].text);
+    const auto delay = attempts[1].when - passEnded;
+    EXPECT_GE(delay, milliseconds(4950));
+    EXPECT_LE(delay, milliseconds(5600));
+    // And that pass ends the same way.
+    EXPECT_TRUE(WaitFor([&] { return pFactory->ReconnectLater().size() == 2; }));
+}
+
+// The one test that waits out the reconnect delay after a session.
+TEST_F(SessionFactoryTest, Factory_AfterASessionEndsTheNextPassStartsFiveSecondsLater) {
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(front.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(1));
+    CChannel *pPeer = front.Accept();
+    ASSERT_NE(nullptr, pPeer);
+    const unsigned int nId = pFactory->ConnectedIds()[0];
+
+    pPeer->Disconnect();
+    ASSERT_TRUE(WaitFor([&] { return !pFactory->ReconnectLater().empty(); }));
+    const Clock::time_point sessionEnded = pFactory->ReconnectLater()[0];
+    const std::vector<CTestFactory::TDisconnection> gone = pFactory->Disconnected();
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(nId, gone[0].nSessionId);
+    EXPECT_EQ(0x1001, gone[0].nReason);
+    EXPECT_EQ("Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00001001], IP=127.0.0.1",
+              g_monitor.Texts().back());
+    EXPECT_EQ(0, SessionCount());
+    m_caller.Run([&] { EXPECT_EQ(nullptr, pFactory->GetSession(nId)); });
+
+    EXPECT_EQ(nullptr, front.Accept(1000));
+    EXPECT_EQ(1u, g_monitor.Starting(CONNECT_PREFIX).size());
+    ASSERT_TRUE(WaitSessions(2, 6000));
+    const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
+    ASSERT_EQ(2u, attempts.size());
+    const auto delay = attempts[1].when - sessionEnded;
+    EXPECT_GE(delay, milliseconds(4950));
+    EXPECT_LE(delay, milliseconds(5600));
+    EXPECT_NE(nId, pFactory->ConnectedIds()[1]);
+    EXPECT_NE(nullptr, front.Accept());
+}
+
+TEST_F(SessionFactoryTest, Factory_StopDisconnectsTheLiveSessionWithReason0AfterFlushing) {
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(front.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(1));
+    CChannel *pPeer = front.Accept();
+    ASSERT_NE(nullptr, pPeer);
+    CSession *pSession = pFactory->Connected()[0];
+    const unsigned int nId = pFactory->ConnectedIds()[0];
+
+    // Output that only the orderly close can still write: the reactor is stopped.
+    StopMainReactor();
+    const std::string pending = Pattern(0, 30000);
+    CPackage package;
+    package.Allocate(static_cast<int>(pending.size()) / 2, 0);
+    std::memcpy(package.AllocateMax(), pending.data(), pending.size() / 2);
+    pSession->GetChannelProtocol()->Send(&package, nullptr);
+    std::memcpy(package.AllocateMax(), pending.data() + pending.size() / 2, pending.size() / 2);
+    pSession->GetChannelProtocol()->Send(&package, nullptr);
+
+    pFactory->Stop();
+    const std::vector<CTestFactory::TDisconnection> gone = pFactory->Disconnected();
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(nId, gone[0].nSessionId);
+    EXPECT_EQ(0, gone[0].nReason);
+    EXPECT_EQ("Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00000000], IP=127.0.0.1",
+              g_monitor.Texts().back());
+    EXPECT_EQ(0, pFactory->GetSessionCount());
+
+    // The peer gets every byte, then the end of the stream.
+    std::string received;
+    char buffer[65536];
+    ASSERT_TRUE(WaitFor([&] {
+        const int n = pPeer->Read(sizeof(buffer), buffer);
+        if (n > 0) {
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        return n < 0;
+    }));
+    EXPECT_TRUE(received == pending);
+}
+
+TEST_F(SessionFactoryTest, Factory_NoSessionFromCreateSessionLeavesTheFactoryWorking) {
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->m_bRefuseSessions = true;
+    pFactory->AddConnectAddress(front.Location().c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitFor([&] { return !pFactory->ReconnectLater().empty(); }));
+    EXPECT_EQ(1u, pFactory->EntryIds().size());
+    EXPECT_TRUE(pFactory->Connected().empty());
+    EXPECT_EQ(0, SessionCount());
+    EXPECT_FALSE(InPass());
+    // The front is tried again in the next pass (timer 1, fired here at once).
+    m_caller.Run([&] { pFactory->OnTimer(CSessionFactory::TIMER_CONNECT); });
+    ASSERT_TRUE(WaitFor([&] { return pFactory->ReconnectLater().size() == 2; }));
+    EXPECT_EQ(2u, pFactory->EntryIds().size());
+    EXPECT_EQ(2u, g_monitor.Starting(CONNECT_PREFIX).size());
+}
+
+TEST_F(SessionFactoryTest, Factory_StopWithoutStartIsHarmless) {
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress("tcp://127.0.0.1:1", 0);
+    StopMainReactor();
+    pFactory->Stop();
+    pFactory->Stop();
+    EXPECT_TRUE(g_monitor.Texts().empty());
+}

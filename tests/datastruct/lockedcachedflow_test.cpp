@@ -1,0 +1,133 @@
+#include "datastruct/lockedcachedflow.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "datastruct/flowreader.h"
+#include "event/pipeeventhandler.h"
+#include "event/selectreactor.h"
+
+namespace {
+
+int AppendText(CFlow &flow, const std::string &text) {
+    return flow.Append(text.data(), static_cast<int>(text.size()));
+}
+
+std::string Read(CReadOnlyFlow &flow, int nId) {
+    char buffer[100];
+    const int n = flow.Get(nId, buffer, sizeof(buffer));
+    return n >= 0 ? std::string(buffer, n) : "<" + std::to_string(n) + ">";
+}
+
+class CCountingListener : public CPipeEventHandler {
+public:
+    explicit CCountingListener(CReactor *pReactor) : CPipeEventHandler(pReactor, 39900) {}
+    void Notify() override { m_nNotifies++; }
+    int m_nNotifies = 0;
+};
+
+}  // namespace
+
+TEST(LockedCachedFlow, FullQueueRefusesAppendsUntilAMessageIsRead) {
+    CSelectReactor reactor;
+    CCountingListener listener(&reactor);
+    CLockedCachedFlow flow(false, 3, 100);
+    flow.SetAppendListener(&listener);
+    EXPECT_EQ(0, AppendText(flow, "a"));
+    EXPECT_EQ(1, AppendText(flow, "b"));
+    EXPECT_EQ(2, AppendText(flow, "c"));
+    EXPECT_EQ(-1, AppendText(flow, "d"));
+    EXPECT_EQ(-1, AppendText(flow, "d"));
+    EXPECT_EQ(3, flow.GetCount());
+    EXPECT_EQ(3, listener.m_nNotifies);  // a refused append wakes nobody
+    EXPECT_EQ("a", Read(flow, 0));       // nothing was dropped
+    EXPECT_EQ(3, AppendText(flow, "d"));
+    EXPECT_EQ(4, flow.GetCount());
+    EXPECT_EQ(-1, AppendText(flow, "e"));
+    // Reading released message 0.
+    EXPECT_EQ("b", Read(flow, 1));
+    EXPECT_EQ("<-1>", Read(flow, 0));
+}
+
+TEST(LockedCachedFlow, CountSeenWithoutTheLockFollowsEveryChange) {
+    CLockedCachedFlow flow(false, 0, 100);
+    AppendText(flow, "a");
+    AppendText(flow, "b");
+    EXPECT_EQ(2, flow.GetCount());
+    EXPECT_TRUE(flow.Truncate(0));
+    EXPECT_EQ(0, flow.GetCount());
+    AppendText(flow, "c");
+    flow.SetCommPhaseNo(3);
+    EXPECT_EQ(0, flow.GetCount());
+    EXPECT_EQ(3, flow.GetCommPhaseNo());
+    EXPECT_EQ(0, AppendText(flow, "d"));
+    EXPECT_EQ(1, flow.GetCount());
+}
+
+// One thread appends like an application thread filling the request queue,
+// retrying while it is full; another follows the queue with a reader like the
+// reactor thread. Every message arrives once, in order, intact.
+TEST(LockedCachedFlow, ReaderOnAnotherThreadGetsEveryMessageInOrder) {
+    const int COUNT = 200000;
+    const int LENGTH = 300;
+    CLockedCachedFlow flow(false, 10000, 10000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto fill = [](char *p, int nId) {
+        std::memcpy(p, &nId, sizeof(nId));
+        for (int i = static_cast<int>(sizeof(nId)); i < LENGTH; i++) {
+            p[i] = static_cast<char>(nId * 7 + i);
+        }
+    };
+
+    std::atomic<int> nWrongIds(0);
+    std::atomic<int> nRefusals(0);
+    std::thread writer([&] {
+        char message[LENGTH];
+        for (int nId = 0; nId < COUNT && std::chrono::steady_clock::now() < deadline;) {
+            fill(message, nId);
+            const int nResult = flow.Append(message, LENGTH);
+            if (nResult < 0) {
+                nRefusals++;
+                std::this_thread::yield();
+                continue;
+            }
+            if (nResult != nId) {
+                nWrongIds++;
+            }
+            nId++;
+        }
+    });
+
+    CFlowReader reader;
+    reader.AttachFlow(&flow, 0);
+    char expected[LENGTH];
+    char buffer[LENGTH];
+    int nRead = 0;
+    int nBad = 0;
+    while (nRead < COUNT && std::chrono::steady_clock::now() < deadline) {
+        const int n = reader.GetNext(buffer, sizeof(buffer));
+        if (n < 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        fill(expected, nRead);
+        if (n != LENGTH || std::memcmp(expected, buffer, LENGTH) != 0) {
+            nBad++;
+        }
+        nRead++;
+    }
+    writer.join();
+    EXPECT_EQ(COUNT, nRead);
+    EXPECT_EQ(0, nBad);
+    EXPECT_EQ(0, nWrongIds.load());
+    EXPECT_EQ(COUNT, flow.GetCount());
+    EXPECT_EQ(COUNT, reader.GetId());
+    // Each read released its message: the queue is free again.
+    EXPECT_EQ(COUNT, AppendText(flow, "last"));
+    RecordProperty("refusals", nRefusals.load());
+}
