@@ -78,7 +78,8 @@ void BM_LockedFlowWriterAndReaderThreads(benchmark::State &state) {
         alignas(64) std::atomic<int> nBall(0);
         std::thread writer([&] {
             PingPong(nBall, false);
-            nBall.store(-1, std::memory_order_release);  // the batch starts
+            while (nBall.load(std::memory_order_acquire) != -1) {
+            }
             for (int n = 0; n < BATCH;) {
                 if (flow.Append(message.data(), MESSAGE_LENGTH) >= 0) {
                     n++;
@@ -90,9 +91,8 @@ void BM_LockedFlowWriterAndReaderThreads(benchmark::State &state) {
         const TClock::time_point pingStart = TClock::now();
         PingPong(nBall, true);
         dPingSeconds += SecondsSince(pingStart);
-        while (nBall.load(std::memory_order_acquire) != -1) {
-        }
         const TClock::time_point start = TClock::now();
+        nBall.store(-1, std::memory_order_release);  // the batch starts
         for (int n = 0; n < BATCH;) {
             if (reader.GetNext(buffer.data(), static_cast<int>(buffer.size())) >= 0) {
                 n++;

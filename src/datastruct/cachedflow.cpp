@@ -95,10 +95,10 @@ int CCachedFlow::Append(const void *pData, int nLength) {
         }
         ReleaseOldest();
     }
-    const char *pCopy = m_cache.Append(pData, nLength);
     if (bNewIndexBlock) {
         m_pIndex[nId >> INDEX_BLOCK_SHIFT].reset(new TIndexEntry[INDEX_BLOCK_ENTRIES]);
     }
+    const char *pCopy = m_cache.Append(pData, nLength);
     TIndexEntry &entry = Entry(nId);
     entry.m_pData = pCopy;
     entry.m_nLength = nLength;
@@ -117,14 +117,13 @@ int CCachedFlow::Append(const void *pData, int nLength) {
     return nId;
 }
 
-int CCachedFlow::WriteThrough(int nId) {
+void CCachedFlow::WriteThrough(int nId) {
     const int nUnderCount = m_pUnderFlow != nullptr ? m_pUnderFlow->GetCount() : -1;
     if (nId != nUnderCount || m_nCount == nUnderCount) {
-        return -1;
+        return;
     }
     const TIndexEntry &entry = Entry(nId);
     m_pUnderFlow->Append(entry.m_pData, entry.m_nLength);
-    return 0;
 }
 
 int CCachedFlow::Get(int nId, void *pBuffer, int nLength) {

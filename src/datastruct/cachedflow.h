@@ -66,7 +66,7 @@ private:
     TIndexEntry &Entry(int nId) const;
     void Empty();
     // Copies message nId to the under flow when it is the under flow's next one.
-    int WriteThrough(int nId);
+    void WriteThrough(int nId);
 
     bool m_bWriteThrough;
     std::unique_ptr<CFlow> m_pUnderFlow;

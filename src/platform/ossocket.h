@@ -48,6 +48,11 @@ const char *OsSocketErrorText(int nError);
 // 0 timed out, -1 failed.
 int OsWaitWritable(OsSocket socket, int nMilliseconds);
 
+// The hardware address of the network interface that holds the local IPv4
+// address, as text of the form 00-1A-2B-3C-4D-5E: its length, or -1 when no
+// such interface (or no hardware address) is found.
+int OsGetMacAddress(unsigned int nLocalAddress, char *pszText, int nSize);
+
 // Readiness polling of many sockets at once.
 enum { OS_POLL_READ = 1, OS_POLL_WRITE = 2 };
 struct OsPollEntry {

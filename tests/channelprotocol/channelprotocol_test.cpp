@@ -30,7 +30,7 @@ public:
     std::atomic<int> m_nShortWrites{0};    // took less than was offered (0 included)
     std::atomic<int> m_nPartialWrites{0};  // took some, but not all, of what was offered
     std::atomic<long> m_nWritten{0};
-    std::atomic<int> m_nWriteLimit{0};     // when set, the socket is offered at most this
+    std::atomic<int> m_nWriteLimit{0};  // when set, the socket is offered at most this
 
 protected:
     int ReadImp(int nSize, char *pBuffer) override {
@@ -43,8 +43,8 @@ protected:
             m_nLargestWrite = nSize;
         }
         const int nLimit = m_nWriteLimit.load();
-        const int nWritten = CTcpChannel::WriteImp(nLimit > 0 ? std::min(nSize, nLimit) : nSize,
-                                                   pBuffer);
+        const int nWritten =
+            CTcpChannel::WriteImp(nLimit > 0 ? std::min(nSize, nLimit) : nSize, pBuffer);
         if (nWritten >= 0 && nWritten < nSize) {
             m_nShortWrites++;
         }
@@ -198,7 +198,8 @@ TEST_F(ChannelProtocolTest, HandleInput_ReadsAtMostEightTimesAndLosesNothing) {
     sink.AttachLower(m_pProtocol.get(), 0);
     const size_t nTotal = 100000;
     ASSERT_TRUE(m_loop.PeerWrite(Pattern(0, nTotal)));
-    ASSERT_TRUE(WaitFor([&] { return CLoopback::Pending(m_pChannel->GetId()) >= 9 * RECV_BUFFER_SIZE; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return CLoopback::Pending(m_pChannel->GetId()) >= 9 * RECV_BUFFER_SIZE; }));
 
     EXPECT_EQ(0, m_pProtocol->HandleInput());
     EXPECT_EQ(8, m_pChannel->m_nReads.load());
@@ -298,6 +299,17 @@ TEST_F(ChannelProtocolTest, Flush_WritesAtMostEightTimesAtMost8192Bytes) {
     EXPECT_TRUE(received == Pattern(0, 10u * nPackage));
 }
 
+TEST_F(ChannelProtocolTest, Flush_StopsAtTheFirstShortWrite) {
+    m_pChannel->m_nWriteLimit = 5000;
+    SendBytes(m_pProtocol.get(), Pattern(0, 18000));
+    EXPECT_EQ(0, m_pProtocol->Flush());
+    EXPECT_EQ(1, m_pChannel->m_nWrites.load());
+    EXPECT_EQ(5000, m_pChannel->m_nWritten.load());
+    EXPECT_EQ(0, m_pProtocol->HandleOutput());
+    EXPECT_EQ(2, m_pChannel->m_nWrites.load());
+    EXPECT_TRUE(m_loop.PeerRead(10000) == Pattern(0, 10000));
+}
+
 // The peer reads nothing while a lot is queued: the socket fills and takes
 // less than a flush offers; the rest must stay at the front of the cache and
 // go first on the next writable events, through the reactor as for a session.
@@ -305,8 +317,8 @@ void ChannelProtocolTest::TransferThroughAFullSocket(size_t nTotal) {
     CLoopback::SetBufferSize(m_pChannel->GetId(), SO_SNDBUF, 4096);
     size_t nQueued = 0;
     for (int i = 0; nQueued < nTotal; i++) {
-        const size_t nLength =
-            std::min(nTotal - nQueued, 1 + (static_cast<size_t>(i) * 7919) % 19999);  // up to a block
+        const size_t nLength = std::min(
+            nTotal - nQueued, 1 + (static_cast<size_t>(i) * 7919) % 19999);  // up to a block
         SendBytes(m_pProtocol.get(), Pattern(nQueued, nLength));
         nQueued += nLength;
     }

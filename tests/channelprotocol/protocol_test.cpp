@@ -103,7 +103,8 @@ private:
 // A bottom layer that keeps what is sent through it.
 class CBottom : public CProtocol {
 public:
-    CBottom(CReactor *pReactor, int nHeaderSize) : CProtocol(pReactor, nHeaderSize, nullptr, nullptr) {}
+    CBottom(CReactor *pReactor, int nHeaderSize)
+        : CProtocol(pReactor, nHeaderSize, nullptr, nullptr) {}
     int Send(CPackage *pPackage, CProtocol *pUpper) override {
         m_sent.emplace_back(pPackage->Data(), pPackage->Length());
         m_pLastData = pPackage->Data();
@@ -243,7 +244,9 @@ TEST_F(ProtocolTest, Pop_ResultIsThatOfTheLastPackage) {
     m_a.m_nResult = 3;
     EXPECT_EQ(0, PopBytes(Tiny(1, "a") + Tiny(2, "b")));
     EXPECT_EQ(3, PopBytes(Tiny(2, "b") + Tiny(1, "a")));
-    EXPECT_EQ(std::vector<std::string>({"A:a", "B:b", "B:b", "A:a"}), m_log);
+    // Waiting for the rest of a package keeps the result so far.
+    EXPECT_EQ(3, PopBytes(Tiny(1, "a") + Tiny(1, "bc").substr(0, 3)));
+    EXPECT_EQ(std::vector<std::string>({"A:a", "B:b", "B:b", "A:a", "A:a"}), m_log);
 }
 
 TEST_F(ProtocolTest, Push_WritesEveryHeaderIntoTheHeadRoom) {

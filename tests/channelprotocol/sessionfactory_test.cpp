@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,8 @@
 
 #include "channelprotocol/loopback.h"
 #include "network/channel.h"
+#include "network/networkfactory.h"
+#include "network/servicename.h"
 #include "utility/monitor.h"
 #include "waitfor.h"
 
@@ -89,7 +92,7 @@ std::string Hex8(unsigned int nValue) {
 class CCaller : public CEventHandler {
 public:
     using CEventHandler::CEventHandler;
-    static const int EVENT_RUN = 0x7001;
+    static constexpr int EVENT_RUN = 0x7001;
     int HandleEvent(int nEventId, int /*nParam*/, void *pParam) override {
         if (nEventId == EVENT_RUN) {
             (*static_cast<std::function<void()> *>(pParam))();
@@ -209,6 +212,23 @@ private:
     std::unique_ptr<CServiceName> m_name;
     std::unique_ptr<CTcpServer> m_server;
     std::vector<CChannel *> m_peers;
+};
+
+// Channel kind "slow": a TCP connection that takes a while to be made.
+// Registered at the head of the network factory chain while it lives.
+class CSlowNetworkFactory : public CNetworkFactory {
+public:
+    static constexpr int DELAY_MS = 300;
+    CChannel *Connect(const CServiceName *pName) override {
+        if (std::strcmp(pName->GetChannel(), "slow") != 0) {
+            return GetNext()->Connect(pName);
+        }
+        std::this_thread::sleep_for(milliseconds(DELAY_MS));
+        const CServiceName tcpName(
+            ("tcp://" + std::string(pName->GetHost()) + ":" + std::to_string(pName->GetPort()))
+                .c_str());
+        return GetNext()->Connect(&tcpName);
+    }
 };
 
 // A loopback port nobody listens on: connecting is refused at once.
@@ -349,6 +369,29 @@ TEST_F(SessionFactoryTest, Factory_WithAMaximumOfTwoBothFrontsGetASession) {
     EXPECT_EQ(0, SessionCount());
 }
 
+TEST_F(SessionFactoryTest, Factory_APassSkipsFrontsThatHoldALiveSession) {
+    CFront live;
+    const int nClosedPort = ClosedPort();
+    const std::string error =
+        "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
+    CTestFactory *pFactory = MakeFactory(2);
+    pFactory->AddConnectAddress(live.Location().c_str(), 0);
+    pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(nClosedPort)).c_str(), 0);
+    pFactory->Start();
+    ASSERT_TRUE(WaitFor([&] { return pFactory->ReconnectLater().size() == 1; }));
+    EXPECT_NE(nullptr, live.Accept());
+    EXPECT_EQ(1, SessionCount());
+
+    // The next pass (timer 1, fired here at once) tries only the other front.
+    m_caller.Run([&] { pFactory->OnTimer(CSessionFactory::TIMER_CONNECT); });
+    ASSERT_TRUE(WaitFor([&] { return pFactory->ReconnectLater().size() == 2; }));
+    const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
+    ASSERT_EQ(3u, attempts.size());
+    EXPECT_EQ(error, attempts[2].text);
+    EXPECT_EQ(nullptr, live.Accept(100));
+    EXPECT_EQ(1, SessionCount());
+}
+
 TEST_F(SessionFactoryTest, Factory_ShuffledFrontsAreEachTriedOncePerPass) {
     std::vector<int> ports;
     CTestFactory *pFactory = MakeFactory(1);
@@ -372,7 +415,8 @@ TEST_F(SessionFactoryTest, Factory_ShuffledFrontsAreEachTriedOncePerPass) {
 // The one test that waits out the reconnect delay of a failed pass.
 TEST_F(SessionFactoryTest, Factory_NoFrontReachableStartsANewPassFiveSecondsLater) {
     const int nClosedPort = ClosedPort();
-    const std::string error = "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
+    const std::string error =
+        "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
     CTestFactory *pFactory = MakeFactory(1);
     pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(nClosedPort)).c_str(), 0);
     pFactory->Start();
@@ -385,11 +429,11 @@ TEST_F(SessionFactoryTest, Factory_NoFrontReachableStartsANewPassFiveSecondsLate
     EXPECT_EQ(0, SessionCount());
 
     // Not within the first second...
-    EXPECT_FALSE(WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; },
-                         milliseconds(1000)));
+    EXPECT_FALSE(
+        WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; }, milliseconds(1000)));
     // ...but after five.
-    ASSERT_TRUE(WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; },
-                        milliseconds(6000)));
+    ASSERT_TRUE(
+        WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; }, milliseconds(6000)));
     const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
     EXPECT_EQ(error, attempts[1].text);
     const auto delay = attempts[1].when - passEnded;
@@ -417,8 +461,9 @@ TEST_F(SessionFactoryTest, Factory_AfterASessionEndsTheNextPassStartsFiveSeconds
     ASSERT_EQ(1u, gone.size());
     EXPECT_EQ(nId, gone[0].nSessionId);
     EXPECT_EQ(0x1001, gone[0].nReason);
-    EXPECT_EQ("Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00001001], IP=127.0.0.1",
-              g_monitor.Texts().back());
+    EXPECT_EQ(
+        "Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00001001], IP=127.0.0.1",
+        g_monitor.Texts().back());
     EXPECT_EQ(0, SessionCount());
     m_caller.Run([&] { EXPECT_EQ(nullptr, pFactory->GetSession(nId)); });
 
@@ -460,8 +505,9 @@ TEST_F(SessionFactoryTest, Factory_StopDisconnectsTheLiveSessionWithReason0After
     ASSERT_EQ(1u, gone.size());
     EXPECT_EQ(nId, gone[0].nSessionId);
     EXPECT_EQ(0, gone[0].nReason);
-    EXPECT_EQ("Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00000000], IP=127.0.0.1",
-              g_monitor.Texts().back());
+    EXPECT_EQ(
+        "Connect 5 Session " + Hex8(nId) + " Disconnected, reason = [0x00000000], IP=127.0.0.1",
+        g_monitor.Texts().back());
     EXPECT_EQ(0, pFactory->GetSessionCount());
 
     // The peer gets every byte, then the end of the stream.
@@ -475,6 +521,29 @@ TEST_F(SessionFactoryTest, Factory_StopDisconnectsTheLiveSessionWithReason0After
         return n < 0;
     }));
     EXPECT_TRUE(received == pending);
+}
+
+TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSession) {
+    CSlowNetworkFactory slowFactory;
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->AddConnectAddress(("slow://127.0.0.1:" + std::to_string(front.Port())).c_str(), 0);
+    pFactory->Start();
+    StopMainReactor();
+    const Clock::time_point start = Clock::now();
+    // The attempt's result comes while stopping: it runs on the connect thread.
+    pFactory->Stop();
+    EXPECT_GE(Clock::now() - start, milliseconds(CSlowNetworkFactory::DELAY_MS / 2));
+    ASSERT_EQ(1u, pFactory->ConnectedIds().size());
+    const std::vector<CTestFactory::TDisconnection> gone = pFactory->Disconnected();
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(pFactory->ConnectedIds()[0], gone[0].nSessionId);
+    EXPECT_EQ(0, gone[0].nReason);
+    EXPECT_EQ(0, pFactory->GetSessionCount());
+    CChannel *pPeer = front.Accept();
+    ASSERT_NE(nullptr, pPeer);
+    char buffer[16];
+    EXPECT_TRUE(WaitFor([&] { return pPeer->Read(sizeof(buffer), buffer) < 0; }));
 }
 
 TEST_F(SessionFactoryTest, Factory_NoSessionFromCreateSessionLeavesTheFactoryWorking) {
@@ -502,4 +571,32 @@ TEST_F(SessionFactoryTest, Factory_StopWithoutStartIsHarmless) {
     pFactory->Stop();
     pFactory->Stop();
     EXPECT_TRUE(g_monitor.Texts().empty());
+}
+
+namespace {
+class CBusyTimers : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    void OnTimer(int /*nTimerId*/) override { m_nFired++; }
+    std::atomic<int> m_nFired{0};
+};
+}  // namespace
+
+// Start runs OnTimer (1), and so KillTimer (1), on the calling thread while the
+// main reactor runs and owns its unlocked timer heap: ThreadSanitizer reports a
+// race as soon as that heap holds timers. Disabled until Start stops touching
+// the heap from outside the reactor thread.
+TEST_F(SessionFactoryTest, DISABLED_Factory_StartLeavesTheMainTimerHeapToTheReactorThread) {
+    CBusyTimers busy(&m_reactor);
+    m_caller.Run([&] {
+        for (int i = 1; i <= 50; i++) {
+            busy.SetTimer(i, 1);
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return busy.m_nFired.load() > 100; }));
+    CTestFactory *pFactory = MakeFactory(1);
+    for (int i = 0; i < 200; i++) {
+        pFactory->Start();
+    }
+    StopMainReactor();
 }

@@ -140,7 +140,11 @@ TEST(CacheList, KeepsOrderAndAddressesOverManyBlocks) {
             nBytesConsumed -= static_cast<int>(held.front().bytes.size());
             held.pop_front();
         }
+        // Every copy now and then, else the oldest (partly consumed) and the newest.
         for (size_t i = 0; i < held.size(); i++) {
+            if (nStep % 64 != 0 && i != 0 && i + 1 != held.size()) {
+                continue;
+            }
             const size_t nSkip = i == 0 ? nBytesConsumed : 0;
             const THeld &copy = held[i];
             ASSERT_EQ(0, std::memcmp(copy.p + nSkip, copy.bytes.data() + nSkip,

@@ -31,3 +31,16 @@ OsLocalTime OsGetLocalTime() {
                        local.tm_sec,
                        static_cast<int>(now.tv_usec / 1000)};
 }
+
+OsLocalTime OsLocalTimeOf(unsigned int nSeconds) {
+    const time_t seconds = static_cast<time_t>(nSeconds);
+    tm local = {};
+    localtime_r(&seconds, &local);
+    return OsLocalTime{local.tm_year + 1900,
+                       local.tm_mon + 1,
+                       local.tm_mday,
+                       local.tm_hour,
+                       local.tm_min,
+                       local.tm_sec,
+                       0};
+}

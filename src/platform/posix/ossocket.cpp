@@ -1,6 +1,9 @@
 #include "platform/ossocket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -192,4 +195,35 @@ int OsPoll(OsPollEntry *pEntries, int nCount, int nMilliseconds) {
         pEntries[i].nReady &= pEntries[i].nWanted;
     }
     return nResult;
+}
+
+int OsGetMacAddress(unsigned int nLocalAddress, char *pszText, int nSize) {
+    ifaddrs *pList = nullptr;
+    if (getifaddrs(&pList) != 0) {
+        return -1;
+    }
+    const char *pszInterface = nullptr;
+    for (ifaddrs *p = pList; p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr != nullptr && p->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<const sockaddr_in *>(p->ifa_addr)->sin_addr.s_addr == nLocalAddress) {
+            pszInterface = p->ifa_name;
+            break;
+        }
+    }
+    int nLength = -1;
+    for (ifaddrs *p = pList; pszInterface != nullptr && p != nullptr; p = p->ifa_next) {
+        if (p->ifa_addr != nullptr && p->ifa_addr->sa_family == AF_PACKET &&
+            std::strcmp(p->ifa_name, pszInterface) == 0) {
+            const sockaddr_ll *pLink = reinterpret_cast<const sockaddr_ll *>(p->ifa_addr);
+            if (pLink->sll_halen == 6) {
+                nLength = std::snprintf(pszText, static_cast<size_t>(nSize),
+                                        "%02X-%02X-%02X-%02X-%02X-%02X", pLink->sll_addr[0],
+                                        pLink->sll_addr[1], pLink->sll_addr[2], pLink->sll_addr[3],
+                                        pLink->sll_addr[4], pLink->sll_addr[5]);
+            }
+            break;
+        }
+    }
+    freeifaddrs(pList);
+    return nLength > 0 && nLength < nSize ? nLength : -1;
 }

@@ -1,0 +1,147 @@
+// The request side of the engine: every request is packed into the one
+// request package under the request lock, rate-checked on its series and
+// appended to that series' request flow; the login goes to the connection
+// directly, from the worker thread.
+#include <algorithm>
+#include <cstring>
+
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "network/channel.h"
+#include "ovixuserapi/apiversion.h"
+#include "ovixuserapi/traderapiengine.h"
+#include "platform/ossocket.h"
+#include "utility/logtime.h"
+
+static const int EVENT_SEND_LOGIN = 0x42001;
+
+template <class TField>
+int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TField *pField,
+                              int nRequestID) {
+    const int nSeries = FindPackageDefine(nTid)->nSeries;
+    CMutexGuard guard(m_requestLock);
+    TField record;
+    std::memset(&record, 0, sizeof(record));
+    if (pField != nullptr) {
+        std::memcpy(&record, pField, sizeof(record));
+    }
+    m_requestPackage.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
+    m_requestPackage.SetRequestId(static_cast<unsigned int>(nRequestID));
+    m_requestPackage.AddField(DescriptorOf<TField>(), &record);
+    // A missing record is refused like a request without a connection.
+    const int nResult = pField != nullptr ? SendOnSeries(nSeries) : -1;
+    if (nSeries == DIALOG_SERIES) {
+        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>());
+    }
+    return nResult;
+}
+
+#define OVIX_ENGINE_REQUEST(name, field)                        \
+    int CTraderApiEngine::name(field *pField, int nRequestID) { \
+        return Request(#name, TID_##name, pField, nRequestID);  \
+    }
+#include "ovixuserapi/enginerequests.h"
+#undef OVIX_ENGINE_REQUEST
+
+int CTraderApiEngine::SendOnSeries(int nSeries) {
+    CLockedCachedFlow *pFlow = nSeries == DIALOG_SERIES ? m_pDialogFlow.get() : m_pQueryFlow.get();
+    if (pFlow == nullptr) {
+        return -1;
+    }
+    const int nRate = m_receivers[nSeries]->CheckRate(m_pReactor->GetClockSeconds());
+    if (nRate != 0) {
+        return nRate;
+    }
+    m_requestPackage.MakePackage();
+    return pFlow->Append(m_requestPackage.Data(), m_requestPackage.Length()) < 0 ? -1 : 0;
+}
+
+void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
+                                       const CFieldDescriptor *pDescriptor) {
+    if (m_pRequestLog == nullptr) {
+        return;
+    }
+    char szTime[LOG_TIME_TEXT_SIZE];
+    FormatLogTime(m_pReactor->GetClockSeconds(), szTime);
+    std::fprintf(m_pRequestLog, "%s,%s,%d,", szTime, pszName, nResult);
+    PrintField(pRecord, pDescriptor, m_pRequestLog);
+    std::fputc('\n', m_pRequestLog);
+    std::fflush(m_pRequestLog);
+}
+
+int CTraderApiEngine::OpenRequestLog(const char *pszFileName) {
+    CMutexGuard guard(m_requestLock);
+    if (m_pRequestLog != nullptr) {
+        std::fclose(m_pRequestLog);
+    }
+    m_pRequestLog = std::fopen(pszFileName, "ab");
+    return m_pRequestLog != nullptr ? 0 : -1;
+}
+
+// Copies at most nSize - 1 characters and always terminates.
+static void CopyText(char *pszTo, size_t nSize, const char *pszFrom) {
+    const size_t nLength = std::min(std::strlen(pszFrom), nSize - 1);
+    std::memcpy(pszTo, pszFrom, nLength);
+    pszTo[nLength] = '\0';
+}
+
+int CTraderApiEngine::ReqUserLogin(CFTDOvixReqUserLoginField *pField, int nRequestID) {
+    if (pField == nullptr) {
+        return -1;
+    }
+    CFTDOvixReqUserLoginField login;
+    std::memcpy(&login, pField, sizeof(login));
+    {
+        CMutexGuard guard(m_requestLock);
+        if (m_bTopicSubscribed) {
+            CopyText(login.TradingDay, sizeof(login.TradingDay), m_resumeFile.GetTradingDay());
+            login.DataCenterID = m_resumeFile.GetDataCenterID();
+        }
+        CopyText(login.InterfaceProductInfo, sizeof(login.InterfaceProductInfo),
+                 API_VERSION_TEXT);
+        std::snprintf(login.ProtocolInfo, sizeof(login.ProtocolInfo), "FTDC %d",
+                      m_requestPackage.GetVersion());
+        m_requestPackage.SetVersion(1);  // as a prepared login package leaves it
+    }
+    // The session belongs to the worker thread: the login is sent from there.
+    // The request lock is not held meanwhile, since the worker may need it.
+    return SendEvent(EVENT_SEND_LOGIN, nRequestID, &login);
+}
+
+int CTraderApiEngine::SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestID) {
+    CFtdcSession *pSession = static_cast<CFtdcSession *>(GetSession(m_nSessionId));
+    if (pSession == nullptr) {
+        return -1;
+    }
+    const char *pszLocal = pSession->GetChannel()->GetLocalName();
+    CopyText(pLogin->IPAddress, sizeof(pLogin->IPAddress), pszLocal);
+    unsigned int nLocalAddress = 0;
+    char szMac[32];
+    if (OsParseIpv4(pszLocal, &nLocalAddress) &&
+        OsGetMacAddress(nLocalAddress, szMac, sizeof(szMac)) > 0) {
+        CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), szMac);
+    }
+    m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
+    m_loginPackage.SetRequestId(static_cast<unsigned int>(nRequestID));
+    m_loginPackage.AddField(DescriptorOf<CFTDOvixReqUserLoginField>(), pLogin);
+    {
+        CMutexGuard guard(m_requestLock);
+        for (auto &entry : m_receivers) {
+            const int nResumeType = entry.second->GetResumeType();
+            CFTDOvixDisseminationField start = {entry.first, 0};
+            start.SequenceNo = nResumeType == 0   ? 0
+                               : nResumeType == 2 ? -1
+                                                  : entry.second->GetReceivedCount();
+            m_loginPackage.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+        }
+    }
+    pSession->SendPackage(&m_loginPackage);
+    return 0;
+}
+
+int CTraderApiEngine::HandleEvent(int nEventId, int nParam, void *pParam) {
+    if (nEventId == EVENT_SEND_LOGIN) {
+        return SendLogin(static_cast<CFTDOvixReqUserLoginField *>(pParam), nParam);
+    }
+    return CNameServerSessionFactory::HandleEvent(nEventId, nParam, pParam);
+}

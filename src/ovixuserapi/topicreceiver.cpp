@@ -1,0 +1,124 @@
+#include "ovixuserapi/topicreceiver.h"
+
+#include "ovixuserapi/packagedispatcher.h"
+#include "ovixuserapi/userflow.h"
+
+CTopicReceiver::CTopicReceiver(CPackageDispatcher *pDispatcher, uint16_t wSeries, CUserFlow *pFlow)
+    : m_pFlow(pFlow),
+      m_wSeries(wSeries),
+      m_nCount(0),
+      m_wPhaseNo(0),
+      m_pDispatcher(pDispatcher),
+      m_nResumeType(1),
+      m_nMaxAwaited(0),
+      m_nMaxPerSecond(0),
+      m_nAwaitExpirySeconds(0),
+      m_nAwaitedFirst(0),
+      m_nAwaitedCount(0),
+      m_nCurrentSecond(0),
+      m_nSecondCount(0) {}
+
+CTopicReceiver::~CTopicReceiver() = default;
+
+void CTopicReceiver::SetCommPhaseNo(uint16_t wPhaseNo) {
+    CMutexGuard guard(m_lock);
+    if (m_pFlow != nullptr) {
+        m_pFlow->SetCommPhaseNo(wPhaseNo);
+    }
+    if (wPhaseNo != m_wPhaseNo) {
+        m_nCount = 0;
+        m_wPhaseNo = wPhaseNo;
+    }
+}
+
+int CTopicReceiver::GetReceivedCount() {
+    CMutexGuard guard(m_lock);
+    return m_pFlow != nullptr ? m_pFlow->GetCount() : m_nCount;
+}
+
+void CTopicReceiver::HandlePackage(CFtdcPackage *pPackage) {
+    if (pPackage->GetChain() == FTDC_CHAIN_LAST) {
+        CMutexGuard guard(m_lock);
+        if (m_nAwaitedCount > 0) {
+            DropOldestAwaited();
+        }
+    }
+    // Not under the lock: the callbacks may send requests, which take the
+    // request lock and then this lock, and the application's threads take
+    // them in that order.
+    m_pDispatcher->Dispatch(pPackage, m_wSeries);
+
+    CMutexGuard guard(m_lock);
+    if (m_pFlow != nullptr) {
+        // The flow keeps the package as it came, header included; the header
+        // was taken off just in front of the content.
+        const int nLength = pPackage->Length();
+        const char *pHeader = pPackage->Push(FTDC_HEADER_LENGTH);
+        if (pHeader != nullptr) {
+            m_pFlow->Append(pHeader, nLength + FTDC_HEADER_LENGTH);
+            pPackage->Pop(FTDC_HEADER_LENGTH);
+        } else {
+            m_pFlow->Append(pPackage->Data(), nLength);
+        }
+    }
+    m_nCount++;
+}
+
+void CTopicReceiver::SetStartSequence(int nStart) {
+    CMutexGuard guard(m_lock);
+    if (m_pFlow != nullptr) {
+        m_pFlow->Truncate(nStart);
+    }
+    m_nCount = nStart;
+}
+
+void CTopicReceiver::SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwaitExpirySeconds) {
+    CMutexGuard guard(m_lock);
+    m_nMaxAwaited = nMaxAwaited > 0 ? nMaxAwaited : 0;
+    m_nMaxPerSecond = nMaxPerSecond > 0 ? nMaxPerSecond : 0;
+    m_nAwaitExpirySeconds = nAwaitExpirySeconds > 0 ? nAwaitExpirySeconds : 0;
+    m_pAwaited.reset(m_nMaxAwaited > 0 ? new unsigned int[m_nMaxAwaited] : nullptr);
+    m_nAwaitedFirst = 0;
+    m_nAwaitedCount = 0;
+}
+
+int CTopicReceiver::CheckRate(unsigned int nNowSeconds) {
+    CMutexGuard guard(m_lock);
+    if (m_nMaxAwaited > 0) {
+        while (m_nAwaitedCount >= m_nMaxAwaited) {
+            // The difference of two clock readings, so that a clock wrapping
+            // or stepping back keeps the request awaited rather than expired.
+            const int nAge = static_cast<int>(nNowSeconds - m_pAwaited[m_nAwaitedFirst]);
+            if (m_nAwaitExpirySeconds == 0 || nAge <= m_nAwaitExpirySeconds) {
+                return RATE_TOO_MANY_AWAITED;
+            }
+            DropOldestAwaited();
+        }
+    }
+    if (nNowSeconds != m_nCurrentSecond) {
+        m_nCurrentSecond = nNowSeconds;
+        m_nSecondCount = 1;
+    } else if (m_nMaxPerSecond > 0 && m_nSecondCount >= m_nMaxPerSecond) {
+        return RATE_TOO_MANY_PER_SECOND;
+    } else {
+        m_nSecondCount++;
+    }
+    if (m_nMaxAwaited > 0) {
+        m_pAwaited[(m_nAwaitedFirst + m_nAwaitedCount) % m_nMaxAwaited] = nNowSeconds;
+        m_nAwaitedCount++;
+    }
+    return RATE_ACCEPTED;
+}
+
+void CTopicReceiver::ResetFlowControl() {
+    CMutexGuard guard(m_lock);
+    m_nAwaitedFirst = 0;
+    m_nAwaitedCount = 0;
+    m_nCurrentSecond = 0;
+    m_nSecondCount = 0;
+}
+
+void CTopicReceiver::DropOldestAwaited() {
+    m_nAwaitedFirst = (m_nAwaitedFirst + 1) % m_nMaxAwaited;
+    m_nAwaitedCount--;
+}

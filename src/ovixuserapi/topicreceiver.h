@@ -1,0 +1,84 @@
+// The engine's receiver of one series: it counts the packages the FTDC layer
+// hands it in sequence (in the topic's count file when it has one), passes
+// each to the dispatcher, and for the request series carries the rate limits
+// checked before a request is queued. The count and the rate state are
+// guarded by its own lock: application threads call CheckRate and the login
+// reads the count, the worker thread does the rest. The flow is not owned.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "event/mutex.h"
+#include "ftdcprotocol/ftdcprotocol.h"
+
+class CPackageDispatcher;
+class CUserFlow;
+
+class CTopicReceiver : public CFtdcSubscriber {
+public:
+    // Results of CheckRate.
+    static constexpr int RATE_ACCEPTED = 0;
+    static constexpr int RATE_TOO_MANY_AWAITED = -2;
+    static constexpr int RATE_TOO_MANY_PER_SECOND = -3;
+
+    // pFlow is null for the request series 1 and 4; otherwise it must outlive
+    // the receiver. Resume type 1 (resume), no rate limits.
+    CTopicReceiver(CPackageDispatcher *pDispatcher, uint16_t wSeries, CUserFlow *pFlow);
+    ~CTopicReceiver() override;
+    CTopicReceiver(const CTopicReceiver &) = delete;
+    CTopicReceiver &operator=(const CTopicReceiver &) = delete;
+
+    // A new phase number restarts the count (the flow's as well).
+    virtual void SetCommPhaseNo(uint16_t wPhaseNo);
+    uint16_t GetSequenceSeries() override { return m_wSeries; }
+    // The flow's count when there is a flow, else the receiver's own.
+    int GetReceivedCount() override;
+    // Releases the oldest awaited request on the last package of an answer,
+    // dispatches the package with the series as its topic, then counts it.
+    // Worker thread; the lock is not held during the dispatch.
+    void HandlePackage(CFtdcPackage *pPackage) override;
+    // The front's start number: the count (and the flow's) becomes nStart.
+    void SetStartSequence(int nStart);
+
+    // 0 restart, 1 resume, 2 only new packages.
+    void SetResumeType(int nResumeType) { m_nResumeType.store(nResumeType); }
+    int GetResumeType() const { return m_nResumeType.load(); }
+    CUserFlow *GetFlow() const { return m_pFlow; }
+
+    // At most nMaxAwaited requests without their last answer and nMaxPerSecond
+    // in one second; with nAwaitExpirySeconds above 0, an awaited request
+    // older than that no longer counts. A limit of 0 or less is none, and
+    // without an awaited limit nothing is recorded. Empties the awaited list.
+    void SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwaitExpirySeconds);
+    // Checks one request about to be queued at nNowSeconds and records it when
+    // it is accepted: RATE_ACCEPTED, RATE_TOO_MANY_AWAITED or
+    // RATE_TOO_MANY_PER_SECOND.
+    int CheckRate(unsigned int nNowSeconds);
+    // A new connection: nothing is awaited and the second starts anew.
+    void ResetFlowControl();
+
+private:
+    void DropOldestAwaited();
+
+    CUserFlow *m_pFlow;
+    uint16_t m_wSeries;
+    int m_nCount;
+    uint16_t m_wPhaseNo;
+    CPackageDispatcher *m_pDispatcher;
+    std::atomic<int> m_nResumeType;
+
+    int m_nMaxAwaited;
+    int m_nMaxPerSecond;
+    int m_nAwaitExpirySeconds;
+    // Send times of the awaited requests, oldest first, in a ring of
+    // m_nMaxAwaited entries: a request never allocates.
+    std::unique_ptr<unsigned int[]> m_pAwaited;
+    int m_nAwaitedFirst;
+    int m_nAwaitedCount;
+    unsigned int m_nCurrentSecond;
+    int m_nSecondCount;
+
+    CMutex m_lock;
+};

@@ -1,0 +1,93 @@
+#include "ovixuserapi/userflow.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/osfile.h"
+#include "utility/convertpath.h"
+#include "utility/fatalerror.h"
+
+void CUserFlow::CFileCloser::operator()(FILE *pFile) const {
+    std::fclose(pFile);
+}
+
+void CUserFlow::CMappingReleaser::operator()(OsFileMapping *pMapping) const {
+    OsUnmapFile(pMapping);
+}
+
+CUserFlow::CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse)
+    : m_pMapped(nullptr), m_bMappingTried(false), m_nCount(0), m_wPhaseNo(0) {
+    if (pszFlowPath == nullptr) {
+        DESIGN_ERROR("pszPath != NULL");
+    }
+    std::string path(pszFlowPath);
+    path += pszName != nullptr ? pszName : "";
+    path += ".con";
+    FILE *pFile = OpenConvertedFile(path.c_str(), "r+b");
+    if (pFile == nullptr) {
+        pFile = OpenConvertedFile(path.c_str(), "w+b");
+    }
+    if (pFile == nullptr) {
+        RUNTIME_ERROR("can not open CFlow file");
+    }
+    m_pFile.reset(pFile);
+
+    int nPhaseNo = 0;
+    int nCount = 0;
+    if (bReuse && std::fscanf(pFile, "%d,%d\n", &nPhaseNo, &nCount) == 2) {
+        m_wPhaseNo = static_cast<uint16_t>(nPhaseNo);
+        m_nCount = nCount;
+    } else if (!Save()) {
+        RUNTIME_ERROR("can not init CFlow file");
+    }
+}
+
+CUserFlow::~CUserFlow() = default;
+
+int CUserFlow::Get(int, void *, int) {
+    DESIGN_ERROR("Can't use this function - CUserFlow::Get");
+}
+
+void CUserFlow::SetCommPhaseNo(uint16_t wPhaseNo) {
+    if (wPhaseNo == m_wPhaseNo) {
+        return;
+    }
+    m_wPhaseNo = wPhaseNo;
+    m_nCount = 0;
+    Save();
+}
+
+bool CUserFlow::Truncate(int nCount) {
+    m_nCount = nCount;
+    Save();
+    return true;
+}
+
+int CUserFlow::Append(const void *, int) {
+    const int nId = m_nCount++;
+    Save();
+    return nId;
+}
+
+bool CUserFlow::Save() {
+    // Room for the widest line, "-2147483648" as the count.
+    char szLine[32];
+    const int nLength =
+        std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", static_cast<int>(m_wPhaseNo), m_nCount);
+    if (m_pMapped != nullptr && nLength == LINE_LENGTH) {
+        std::memcpy(m_pMapped, szLine, LINE_LENGTH);
+        return true;
+    }
+    // The positioned write lays down the same bytes a stream write from the
+    // start would; once the file holds a full line, its head can be mapped
+    // without growing the file.
+    const bool bWritten = OsWriteFileAt(m_pFile.get(), 0, szLine, nLength);
+    if (bWritten && !m_bMappingTried && nLength >= LINE_LENGTH) {
+        m_bMappingTried = true;
+        m_pMapping.reset(OsMapFile(m_pFile.get(), LINE_LENGTH));
+        if (m_pMapping != nullptr) {
+            m_pMapped = OsMappingData(m_pMapping.get());
+        }
+    }
+    return bWritten;
+}

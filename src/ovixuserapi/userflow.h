@@ -1,0 +1,60 @@
+// The count file of one subscribed topic behind the flow interface: it keeps
+// no messages, only the number of packages taken and the phase number, saved
+// as one line "%5d,%10d\n" (phase, count) at the start of <path><name>.con.
+// A save happens for every package, so after the first one it is a store into
+// a shared mapping of the file. No lock: its topic receiver calls it under its
+// own lock. The file stays open for the life of the object.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "datastruct/flow.h"
+
+struct OsFileMapping;
+
+class CUserFlow : public CFlow {
+public:
+    // Length of the saved line for every count but the most negative one.
+    static constexpr int LINE_LENGTH = 17;
+
+    // Opens or creates <pszFlowPath><pszName>.con. With bReuse, a file that
+    // holds a phase and a count resumes them; otherwise phase and count start
+    // at 0 and are saved. Fatal when the path is null or the file can be
+    // neither opened nor written.
+    CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse);
+    ~CUserFlow() override;
+
+    int GetCount() const override { return m_nCount; }
+    uint16_t GetCommPhaseNo() const override { return m_wPhaseNo; }
+    // Holds no messages: fatal.
+    int Get(int nId, void *pBuffer, int nLength) override;
+    // A new phase number empties the count.
+    void SetCommPhaseNo(uint16_t wPhaseNo) override;
+    // Sets the count; always true.
+    bool Truncate(int nCount) override;
+    // Counts one package (the bytes are not kept) and returns the count it had.
+    int Append(const void *pData, int nLength) override;
+    const int *GetCountAddress() const override { return &m_nCount; }
+
+private:
+    struct CFileCloser {
+        void operator()(FILE *pFile) const;
+    };
+    struct CMappingReleaser {
+        void operator()(OsFileMapping *pMapping) const;
+    };
+
+    // Writes the line over the start of the file; false when it did not land.
+    bool Save();
+
+    std::unique_ptr<FILE, CFileCloser> m_pFile;
+    // The first LINE_LENGTH bytes of the file, mapped after the first save
+    // has made sure the file holds them; null until then or when refused.
+    std::unique_ptr<OsFileMapping, CMappingReleaser> m_pMapping;
+    char *m_pMapped;
+    bool m_bMappingTried;
+    int m_nCount;
+    uint16_t m_wPhaseNo;
+};

@@ -1,0 +1,25 @@
+// The TLS client: connects over TCP as the TCP client does, then runs the TLS
+// handshake on the calling thread (each wait for the socket at most 5 s) and,
+// when certificates are registered, checks that the server's certificate
+// chains to the CA file. Any failure closes the socket and gives null. Made
+// by CSslNetworkFactory for one Connect call; the factory must outlive it.
+#pragma once
+
+#include "tcpnetwork/tcpclient.h"
+
+class CSslNetworkFactory;
+
+class CSslClient : public CTcpClient {
+public:
+    static constexpr int HANDSHAKE_WAIT_MS = 5000;
+
+    explicit CSslClient(CSslNetworkFactory *pFactory);
+    ~CSslClient() override = default;
+
+    // The handshake over the connected socket: a CSslChannel, or null with
+    // the socket closed.
+    CChannel *CreateChannel(int nSocket) override;
+
+private:
+    CSslNetworkFactory *m_pFactory;  // not owned
+};

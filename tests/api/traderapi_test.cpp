@@ -1,0 +1,259 @@
+// The trader API end to end, the way an application uses it: the public
+// header and the shared library only, against the front simulator on
+// loopback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+#include "frontsim.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "waitfor.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+// Every callback as one line of text, for the test thread.
+class CRecordingSpi : public COvixFtdcTraderCallback {
+public:
+    void OnConnectionUp() override { Add("up"); }
+    void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
+    void OnPackageStart(int nTopicID, int nSequenceNo) override {
+        Add("start " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
+        Add("end " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo,
+                        int nRequestID, bool bIsLast) override {
+        Add(std::string("login ") + (pLogin != nullptr ? pLogin->TradingDay : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRspOrderInsert(CFTDOvixInputOrderField *pOrder, CFTDOvixRspInfoField *pInfo,
+                          int nRequestID, bool bIsLast) override {
+        Add(std::string("rsp order ") + (pOrder != nullptr ? pOrder->InstrumentID : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
+        Add(std::string("rtn order ") + pOrder->OrderSysID);
+    }
+    void OnRspQryExchange(CFTDOvixRspExchangeField *pExchange, CFTDOvixRspInfoField *,
+                          int nRequestID, bool bIsLast) override {
+        Add(std::string("exchange ") + (pExchange != nullptr ? pExchange->ExchangeID : "-") + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+    bool Has(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string &e : m_events) {
+            if (e == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Add(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(event);
+    }
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+// A front that answers the login and orders, and sends each order's return
+// on the private topic.
+void AnswerLikeAFront(CFrontSimulator &front, CFtdcSession *, CFtdcPackage *pRequest) {
+    const unsigned int nTid = pRequest->GetTID();
+    const unsigned int nRequestId = pRequest->GetRequestId();
+    CFTDOvixRspInfoField ok;
+    std::memset(&ok, 0, sizeof(ok));
+    if (nTid == 0x5001) {
+        front.Send(0x5002, 0, 0, nRequestId, 'L', [&](CFtdcPackage &package) {
+            CFTDOvixRspUserLoginField login;
+            std::memset(&login, 0, sizeof(login));
+            std::strcpy(login.TradingDay, "20261222");
+            package.AddField(DescriptorOf<CFTDOvixRspUserLoginField>(), &login);
+            package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
+        });
+    } else if (nTid == 0x5020) {
+        CFTDOvixInputOrderField order;
+        pRequest->GetSingleField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+        front.Send(0x5021, 1, pRequest->GetSequenceNumber(), nRequestId, 'L',
+                   [&](CFtdcPackage &package) {
+                       package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+                       package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
+                   });
+        static unsigned int s_nPrivate = 0;
+        front.Send(0x5033, 2, ++s_nPrivate, 0, 'L', [&](CFtdcPackage &package) {
+            CFTDOvixOrderField rtn;
+            std::memset(&rtn, 0, sizeof(rtn));
+            std::strcpy(rtn.OrderSysID, "SYS1");
+            package.AddField(DescriptorOf<CFTDOvixOrderField>(), &rtn);
+        });
+    }
+}
+
+class TraderApiTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_front.Start());
+        m_front.SetResponder(AnswerLikeAFront);
+        m_flowPath = testing::TempDir() + "traderapi_" +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
+        std::remove((m_flowPath + "Private.con").c_str());
+        std::remove((m_flowPath + "TraderApiresume.con").c_str());
+    }
+    void TearDown() override {
+        if (m_pApi != nullptr) {
+            m_pApi->Release();
+        }
+        m_front.Stop();
+    }
+    void Connect(int nResumeType) {
+        m_pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowPath.c_str());
+        m_pApi->SetCallback(&m_spi);
+        std::string front = "tcp://127.0.0.1:" + std::to_string(m_front.GetPort());
+        m_pApi->AddFront(&front[0]);
+        m_pApi->SubscribePrivate(nResumeType);
+        m_pApi->Init();
+        ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    }
+    void Login() {
+        CFTDOvixReqUserLoginField login;
+        std::memset(&login, 0, sizeof(login));
+        std::strcpy(login.BrokerID, "0001");
+        std::strcpy(login.UserID, "u1");
+        std::strcpy(login.Password, "secret");
+        ASSERT_EQ(0, m_pApi->ReqUserLogin(&login, 1));
+        ASSERT_TRUE(WaitFor([&] { return m_spi.Has("login 20261222 0 1 last"); }));
+    }
+    int InsertOrder(int nRequestId) {
+        CFTDOvixInputOrderField order;
+        std::memset(&order, 0, sizeof(order));
+        std::strcpy(order.BrokerID, "0001");
+        std::strcpy(order.InstrumentID, "cu2601");
+        order.Direction = '0';
+        order.LimitPrice = 71230.0;
+        order.Volume = 3;
+        return m_pApi->ReqOrderInsert(&order, nRequestId);
+    }
+    TFrontReceived LastReceived(unsigned int nTid) {
+        TFrontReceived last = {};
+        for (const TFrontReceived &received : m_front.GetReceived()) {
+            if (received.header.TransactionId == nTid) {
+                last = received;
+            }
+        }
+        return last;
+    }
+    std::string FileText(const std::string &path) {
+        std::ifstream file(path);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    CFrontSimulator m_front;
+    CRecordingSpi m_spi;
+    COvixFtdcTraderApi *m_pApi = nullptr;
+    std::string m_flowPath;
+};
+
+}  // namespace
+
+TEST(TraderApi, GetVersionNeedsNoObject) {
+    int nMajor = 0;
+    int nMinor = 0;
+    EXPECT_STREQ("Win32 QueloAPI v1.23 L300", COvixFtdcTraderApi::GetVersion(nMajor, nMinor));
+    EXPECT_EQ(1, nMajor);
+    EXPECT_EQ(23, nMinor);
+}
+
+TEST_F(TraderApiTest, RequestsBeforeInitFailAndAreLogged) {
+    m_pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowPath.c_str());
+    const std::string log = m_flowPath + "request.log";
+    std::remove(log.c_str());
+    ASSERT_EQ(0, m_pApi->OpenRequestLog(log.c_str()));
+    EXPECT_EQ(-1, InsertOrder(5));
+    CFTDOvixQryExchangeField query = {"SHFE"};
+    EXPECT_EQ(-1, m_pApi->ReqQryExchange(&query, 6));
+    EXPECT_EQ(1, m_pApi->Join());
+    const std::string text = FileText(log);
+    EXPECT_NE(std::string::npos,
+              text.find(",ReqOrderInsert,-1,[CFTDOvixInputOrderField,BrokerID,0001,"));
+    EXPECT_EQ(std::string::npos, text.find("ReqQryExchange"));  // queries are not logged
+}
+
+TEST_F(TraderApiTest, TheRoadOfOneOrder) {
+    Connect(0);
+    Login();
+    const TFrontReceived login = LastReceived(0x5001);
+    // Sent directly: series 0, number 0; the login field and one start per series.
+    EXPECT_EQ(0, login.header.SequenceSeries);
+    EXPECT_EQ(1u, login.header.RequestId);
+    EXPECT_EQ(4, login.header.FieldCount);  // login, series 1, 2 and 4
+    ASSERT_GE(login.content.size(), 4u + 246u);
+    EXPECT_EQ((Bytes{0x30, 0x01, 0x00, 0xF6}),
+              Bytes(login.content.begin(), login.content.begin() + 4));
+    const std::string loginText(login.content.begin() + 4, login.content.begin() + 250);
+    EXPECT_NE(std::string::npos, loginText.find("Win32 QueloAPI v1.23 L300"));
+    EXPECT_NE(std::string::npos, loginText.find("127.0.0.1"));
+
+    ASSERT_EQ(0, InsertOrder(7));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("rsp order cu2601 0 7 last"); }));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 1"); }));
+    const TFrontReceived order = LastReceived(0x5020);
+    EXPECT_EQ(1, order.header.SequenceSeries);
+    EXPECT_EQ(1u, order.header.SequenceNumber);
+    EXPECT_EQ(7u, order.header.RequestId);
+    EXPECT_EQ(1, order.header.FieldCount);
+    EXPECT_EQ((Bytes{0x30, 0x07, 0x01, 0x0E}),
+              Bytes(order.content.begin(), order.content.begin() + 4));
+    // LimitPrice 71230.0 at wire offset 144, Volume 3 at 152.
+    EXPECT_EQ((Bytes{0x40, 0xF1, 0x63, 0xE0, 0, 0, 0, 0}),
+              Bytes(order.content.begin() + 4 + 144, order.content.begin() + 4 + 152));
+    EXPECT_EQ((Bytes{0, 0, 0, 3}),
+              Bytes(order.content.begin() + 4 + 152, order.content.begin() + 4 + 156));
+
+    const std::vector<std::string> events = m_spi.Events();
+    const auto start = std::find(events.begin(), events.end(), "start 2 1");
+    ASSERT_NE(events.end(), start);
+    EXPECT_EQ("rtn order SYS1", *(start + 1));
+    EXPECT_EQ("end 2 1", *(start + 2));
+    // The login's trading day is the phase (its day number), one package counted.
+    EXPECT_EQ("17158,         1\n", FileText(m_flowPath + "Private.con").substr(0, 17));
+    EXPECT_EQ("1,20261222,0\n", FileText(m_flowPath + "TraderApiresume.con"));
+    EXPECT_STREQ("20261222", m_pApi->GetTradingDay());
+}
+
+TEST_F(TraderApiTest, LostConnectionFailsRequestsUntilTheNextOne) {
+    Connect(2);
+    Login();
+    m_front.CloseConnections();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 4097"); }));
+    EXPECT_EQ(-1, InsertOrder(8));
+}
+
+TEST_F(TraderApiTest, QueriesAreLimitedToOneAwaitedAndOnePerSecond) {
+    Connect(2);
+    Login();
+    CFTDOvixQryExchangeField query = {"SHFE"};
+    ASSERT_EQ(0, m_pApi->ReqQryExchange(&query, 9));
+    const int nSecond = m_pApi->ReqQryExchange(&query, 10);
+    EXPECT_TRUE(nSecond == -2 || nSecond == -3) << nSecond;
+}
