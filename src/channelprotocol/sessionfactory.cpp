@@ -80,7 +80,9 @@ CSessionFactory::~CSessionFactory() {
 
 void CSessionFactory::Start() {
     m_connectReactor.Create();
-    OnTimer(TIMER_CONNECT);
+    // The first pass runs on the main reactor's thread (at once, on this
+    // thread, while that reactor does not run): its timers are not locked.
+    SendEvent(EVENT_FIRST_PASS, 0, nullptr);
 }
 
 void CSessionFactory::OnTimer(int nTimerId) {
@@ -99,6 +101,8 @@ int CSessionFactory::HandleEvent(int nEventId, int nParam, void *pParam) {
         HandleConnectResult(static_cast<CChannel *>(pParam), nParam);
     } else if (nEventId == EVENT_RECONNECT_LATER) {
         SetTimer(TIMER_CONNECT, RECONNECT_DELAY_MS);
+    } else if (nEventId == EVENT_FIRST_PASS) {
+        OnTimer(TIMER_CONNECT);
     }
     return 0;
 }

@@ -20,6 +20,7 @@ class CSessionFactory;
 const int EVENT_CONNECT_RESULT = 0x41902;   // param entry id, ptr channel or null
 const int EVENT_CONNECT_ENTRY = 0x41903;    // ptr the entry to connect to
 const int EVENT_RECONNECT_LATER = 0x41904;  // ptr the connector
+const int EVENT_FIRST_PASS = 0x41905;       // Start's first pass, on the main thread
 
 // The addresses of one kind (fronts, or name servers) and the pass over them.
 // Lives on the connect reactor; the main thread changes its entries and index

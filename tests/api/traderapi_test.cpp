@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "frontscript.h"
 #include "frontsim.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "waitfor.h"
@@ -75,44 +76,11 @@ private:
     std::vector<std::string> m_events;
 };
 
-// A front that answers the login and orders, and sends each order's return
-// on the private topic.
-void AnswerLikeAFront(CFrontSimulator &front, CFtdcSession *, CFtdcPackage *pRequest) {
-    const unsigned int nTid = pRequest->GetTID();
-    const unsigned int nRequestId = pRequest->GetRequestId();
-    CFTDOvixRspInfoField ok;
-    std::memset(&ok, 0, sizeof(ok));
-    if (nTid == 0x5001) {
-        front.Send(0x5002, 0, 0, nRequestId, 'L', [&](CFtdcPackage &package) {
-            CFTDOvixRspUserLoginField login;
-            std::memset(&login, 0, sizeof(login));
-            std::strcpy(login.TradingDay, "20261222");
-            package.AddField(DescriptorOf<CFTDOvixRspUserLoginField>(), &login);
-            package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
-        });
-    } else if (nTid == 0x5020) {
-        CFTDOvixInputOrderField order;
-        pRequest->GetSingleField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
-        front.Send(0x5021, 1, pRequest->GetSequenceNumber(), nRequestId, 'L',
-                   [&](CFtdcPackage &package) {
-                       package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
-                       package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
-                   });
-        static unsigned int s_nPrivate = 0;
-        front.Send(0x5033, 2, ++s_nPrivate, 0, 'L', [&](CFtdcPackage &package) {
-            CFTDOvixOrderField rtn;
-            std::memset(&rtn, 0, sizeof(rtn));
-            std::strcpy(rtn.OrderSysID, "SYS1");
-            package.AddField(DescriptorOf<CFTDOvixOrderField>(), &rtn);
-        });
-    }
-}
-
 class TraderApiTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_front.Start());
-        m_front.SetResponder(AnswerLikeAFront);
+        m_front.SetResponder(AnswerAsFront);
         m_flowPath = testing::TempDir() + "traderapi_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
         std::remove((m_flowPath + "Private.con").c_str());
@@ -216,7 +184,7 @@ TEST_F(TraderApiTest, TheRoadOfOneOrder) {
 
     ASSERT_EQ(0, InsertOrder(7));
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("rsp order cu2601 0 7 last"); }));
-    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 1"); }));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2"); }));  // the order, then its trade
     const TFrontReceived order = LastReceived(0x5020);
     EXPECT_EQ(1, order.header.SequenceSeries);
     EXPECT_EQ(1u, order.header.SequenceNumber);
@@ -233,10 +201,10 @@ TEST_F(TraderApiTest, TheRoadOfOneOrder) {
     const std::vector<std::string> events = m_spi.Events();
     const auto start = std::find(events.begin(), events.end(), "start 2 1");
     ASSERT_NE(events.end(), start);
-    EXPECT_EQ("rtn order SYS1", *(start + 1));
+    EXPECT_EQ("rtn order 1", *(start + 1));
     EXPECT_EQ("end 2 1", *(start + 2));
-    // The login's trading day is the phase (its day number), one package counted.
-    EXPECT_EQ("17158,         1\n", FileText(m_flowPath + "Private.con").substr(0, 17));
+    // The login's trading day is the phase (its day number), two packages counted.
+    EXPECT_EQ("17158,         2\n", FileText(m_flowPath + "Private.con").substr(0, 17));
     EXPECT_EQ("1,20261222,0\n", FileText(m_flowPath + "TraderApiresume.con"));
     EXPECT_STREQ("20261222", m_pApi->GetTradingDay());
 }

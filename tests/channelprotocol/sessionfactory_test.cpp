@@ -584,9 +584,9 @@ public:
 
 // Start runs OnTimer (1), and so KillTimer (1), on the calling thread while the
 // main reactor runs and owns its unlocked timer heap: ThreadSanitizer reports a
-// race as soon as that heap holds timers. Disabled until Start stops touching
-// the heap from outside the reactor thread.
-TEST_F(SessionFactoryTest, DISABLED_Factory_StartLeavesTheMainTimerHeapToTheReactorThread) {
+// race as soon as that heap holds timers, unless Start leaves the heap to the
+// reactor thread.
+TEST_F(SessionFactoryTest, Factory_StartLeavesTheMainTimerHeapToTheReactorThread) {
     CBusyTimers busy(&m_reactor);
     m_caller.Run([&] {
         for (int i = 1; i <= 50; i++) {

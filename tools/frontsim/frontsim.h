@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,10 @@ public:
               unsigned int nRequestId, char chChain,
               const std::function<void(CFtdcPackage &)> &addFields);
 
+    // On the simulator's thread: the next number of a series the front sends
+    // (the first is 1), so that scripted topics stay in sequence.
+    unsigned int NextSeriesNumber(uint16_t wSeries) { return ++m_seriesNumbers[wSeries]; }
+
     // Misbehaviour, from any thread:
     // no heartbeats and no answers at all (until switched off).
     void SetSilent(bool bSilent);
@@ -96,7 +101,8 @@ private:
     bool m_bCompressed;                      // simulator thread only
     std::vector<CFtdcSession *> m_sessions;  // simulator thread only
     std::vector<std::unique_ptr<CCachedFlow>> m_bursts;
-    Responder m_responder;  // simulator thread only
+    Responder m_responder;                             // simulator thread only
+    std::map<uint16_t, unsigned int> m_seriesNumbers;  // simulator thread only
 
     mutable std::mutex m_lock;  // guards what other threads read
     std::vector<TFrontReceived> m_received;
