@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize clean
+.PHONY: all deps build test bench sanitize demo clean
 
 all: build
 
@@ -21,6 +21,15 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The sample application against the bundled front simulator on loopback.
+DEMO_PORT ?= 17001
+demo: build
+	@$(BUILD_DIR)/tools/frontsim/frontsim $(DEMO_PORT) > $(BUILD_DIR)/frontsim.log 2>&1 & \
+	pid=$$!; sleep 0.5; \
+	cd $(BUILD_DIR) && ./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT); status=$$?; \
+	kill $$pid; wait $$pid 2>/dev/null; \
+	echo "--- what the front received:"; cat frontsim.log; exit $$status
 
 # The test suite under AddressSanitizer with UndefinedBehaviorSanitizer, and
 # under ThreadSanitizer, each in a build folder of its own.

@@ -119,20 +119,24 @@ protected:
 
 Bytes FtdcSessionTest::FramedFtdc(unsigned int nTid, uint16_t wSeries, unsigned int nNumber,
                                   const Bytes &content, int nClaimedLength) {
-    // framing (4), compression (2), FTDC header up to its field count (14)
-    Bytes bytes = {2, 0, 0, 0, 1, 0, 1, 'L', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // framing (4), compression (2), FTDC header (20), then the content
+    Bytes bytes(26 + content.size(), 0);
     const unsigned int nFramed = 2 + 20 + static_cast<unsigned int>(content.size());
+    bytes[0] = 2;
     bytes[2] = static_cast<unsigned char>(nFramed >> 8);
     bytes[3] = static_cast<unsigned char>(nFramed);
+    bytes[4] = 1;
+    bytes[6] = 1;
+    bytes[7] = 'L';
     bytes[8] = static_cast<unsigned char>(wSeries >> 8);
     bytes[9] = static_cast<unsigned char>(wSeries);
     for (int i = 0; i < 4; i++) {
         bytes[10 + i] = static_cast<unsigned char>(nTid >> (24 - 8 * i));
         bytes[14 + i] = static_cast<unsigned char>(nNumber >> (24 - 8 * i));
     }
-    bytes.insert(bytes.end(), {static_cast<unsigned char>(nClaimedLength >> 8),
-                               static_cast<unsigned char>(nClaimedLength), 0, 0, 0, 0});
-    bytes.insert(bytes.end(), content.begin(), content.end());
+    bytes[20] = static_cast<unsigned char>(nClaimedLength >> 8);
+    bytes[21] = static_cast<unsigned char>(nClaimedLength);
+    std::copy(content.begin(), content.end(), bytes.begin() + 26);
     return bytes;
 }
 
