@@ -1,0 +1,296 @@
+// The trader API through its public interface against a front on loopback:
+//  - the order round trip (ReqOrderInsert to OnRspOrderInsert), paced at 400
+//    per second, beside a bare loopback TCP ping-pong of the same sizes
+//    measured in the same run (x_pingpong: the ratio of the medians and of
+//    the 99th percentiles);
+//  - a replay of 1,000,000 private-topic order returns, count file included;
+//  - the resident memory of one connected API object, and after the replay
+//    and 100,000 requests.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+#include "frontsim.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "platform/ossocket.h"
+#include "utility/bigendian.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+double Percentile(std::vector<double> samples, double dFraction) {
+    const size_t n = static_cast<size_t>(static_cast<double>(samples.size() - 1) * dFraction);
+    std::nth_element(samples.begin(), samples.begin() + static_cast<long>(n), samples.end());
+    return samples[n];
+}
+
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmRSS:") == 0) {
+            return std::stod(line.substr(6)) / 1024;
+        }
+    }
+    return 0;
+}
+
+class CBenchSpi : public COvixFtdcTraderCallback {
+public:
+    void OnConnectionUp() override { m_bUp = true; }
+    void OnRspOrderInsert(CFTDOvixInputOrderField *, CFTDOvixRspInfoField *, int nRequestID,
+                          bool) override {
+        m_nAnswered.store(nRequestID);
+    }
+    void OnRtnOrder(CFTDOvixOrderField *) override { m_nOrders.store(m_nOrders + 1); }
+    std::atomic<bool> m_bUp{false};
+    std::atomic<int> m_nAnswered{0};
+    std::atomic<int> m_nOrders{0};
+};
+
+std::string FlowPath(const char *pszName) {
+    const std::string path = std::string("/tmp/ovix_bench_") + pszName + "_";
+    std::remove((path + "Private.con").c_str());
+    std::remove((path + "TraderApiresume.con").c_str());
+    return path;
+}
+
+COvixFtdcTraderApi *ConnectApi(CBenchSpi &spi, int nPort, const char *pszName) {
+    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(FlowPath(pszName).c_str());
+    pApi->SetCallback(&spi);
+    std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
+    pApi->AddFront(&front[0]);
+    pApi->SubscribePrivate(0);
+    pApi->Init();
+    while (!spi.m_bUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pApi;
+}
+
+CFTDOvixInputOrderField Order() {
+    CFTDOvixInputOrderField order;
+    std::memset(&order, 0, sizeof(order));
+    std::strcpy(order.BrokerID, "0001");
+    std::strcpy(order.InstrumentID, "cu2601");
+    order.LimitPrice = 71230.0;
+    order.Volume = 1;
+    return order;
+}
+
+// One-way-free round trips of a request and response of the given sizes.
+std::vector<double> PingPong(int nRequest, int nResponse, int nCount) {
+    unsigned int nLoopback = 0;
+    OsParseIpv4("127.0.0.1", &nLoopback);
+    const OsSocket server = OsCreateTcpSocket();
+    OsBind(server, nLoopback, 0);
+    OsListen(server, 1);
+    unsigned short nPort = 0;
+    OsGetSockName(server, nullptr, &nPort);
+    const OsSocket client = OsCreateTcpSocket();
+    OsConnect(client, nLoopback, nPort);
+    const OsSocket peer = OsAccept(server, nullptr, nullptr);
+    OsSetNoDelay(client);
+    OsSetNoDelay(peer);
+    auto exchange = [](OsSocket socket, std::vector<char> &buffer, int nIn, int nOut) {
+        for (int n = 0; n < nIn;) {
+            n += OsRecv(socket, buffer.data(), nIn - n);
+        }
+        OsSend(socket, buffer.data(), nOut);
+    };
+    std::thread echo([&] {
+        std::vector<char> buffer(4096);
+        for (int i = 0; i < nCount; i++) {
+            exchange(peer, buffer, nRequest, nResponse);
+        }
+    });
+    std::vector<char> buffer(4096);
+    std::vector<double> samples;
+    for (int i = 0; i < nCount; i++) {
+        const auto start = Clock::now();
+        OsSend(client, buffer.data(), nRequest);
+        for (int n = 0; n < nResponse;) {
+            n += OsRecv(client, buffer.data(), nResponse - n);
+        }
+        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(2500));  // the same 400 per second
+    }
+    echo.join();
+    OsCloseSocket(client);
+    OsCloseSocket(peer);
+    OsCloseSocket(server);
+    return samples;
+}
+
+void BM_OrderRoundTrip(benchmark::State &state) {
+    const int nOrders = static_cast<int>(state.range(0));
+    CFrontSimulator front;
+    front.Start();
+    // Answers every order at once with its response, nothing else.
+    front.SetResponder([](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
+        if (pRequest->GetTID() != 0x5020) {
+            return;
+        }
+        CFTDOvixInputOrderField order;
+        pRequest->GetSingleField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+        CFTDOvixRspInfoField info;
+        std::memset(&info, 0, sizeof(info));
+        CFtdcPackage response;
+        response.Allocate(4000, 1000);
+        response.PreparePackage(0x5021, 'L', 1);
+        response.SetSequenceSeries(1);
+        response.SetSequenceNumber(pRequest->GetSequenceNumber());
+        response.SetRequestId(pRequest->GetRequestId());
+        response.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+        response.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &info);
+        pSession->SendPackage(&response);
+    });
+    CBenchSpi spi;
+    COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "roundtrip");
+    CFTDOvixInputOrderField order = Order();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        auto next = Clock::now();
+        for (int i = 1; i <= nOrders; i++) {
+            std::this_thread::sleep_until(next);
+            next += std::chrono::microseconds(2500);
+            const auto start = Clock::now();
+            if (pApi->ReqOrderInsert(&order, i) != 0) {
+                state.SkipWithError("order refused");
+                break;
+            }
+            while (spi.m_nAnswered.load() != i) {
+            }
+            samples.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        }
+    }
+    pApi->Release();
+    front.Stop();
+    // Framing 4, compression 2, FTDC 20, frames: the order (270) and the
+    // response information (85).
+    const std::vector<double> bare = PingPong(26 + 4 + 270, 26 + 8 + 270 + 85, 2000);
+    state.counters["median_us"] = Percentile(samples, 0.5);
+    state.counters["p99_us"] = Percentile(samples, 0.99);
+    state.counters["pingpong_median_us"] = Percentile(bare, 0.5);
+    state.counters["pingpong_p99_us"] = Percentile(bare, 0.99);
+    state.counters["x_pingpong_median"] = Percentile(samples, 0.5) / Percentile(bare, 0.5);
+    state.counters["x_pingpong_p99"] = Percentile(samples, 0.99) / Percentile(bare, 0.99);
+}
+
+// A front that writes nCount private-topic order returns as fast as the
+// client reads, from pre-encoded chunks whose numbers are patched.
+void WriteOrderReturns(OsSocket server, int nCount) {
+    const OsSocket peer = OsAccept(server, nullptr, nullptr);
+    const int SIZE = 4 + 2 + 20 + 4 + 379;
+    const int CHUNK = 1000;
+    std::vector<char> chunk(static_cast<size_t>(SIZE) * CHUNK, 0);
+    for (int i = 0; i < CHUNK; i++) {
+        char *p = chunk.data() + i * SIZE;
+        p[0] = 2;
+        StoreBigEndian(p + 2, static_cast<uint16_t>(SIZE - 4));
+        p[4] = 1;
+        p[6] = 1;
+        p[7] = 'L';
+        StoreBigEndian(p + 8, static_cast<uint16_t>(2));
+        StoreBigEndian(p + 10, static_cast<uint32_t>(0x5033));
+        StoreBigEndian(p + 18, static_cast<uint16_t>(1));
+        StoreBigEndian(p + 20, static_cast<uint16_t>(4 + 379));
+        StoreBigEndian(p + 26, static_cast<uint16_t>(0x3031));
+        StoreBigEndian(p + 28, static_cast<uint16_t>(379));
+    }
+    for (int nBase = 0; nBase < nCount; nBase += CHUNK) {
+        for (int i = 0; i < CHUNK; i++) {
+            StoreBigEndian(chunk.data() + i * SIZE + 14, static_cast<uint32_t>(nBase + i + 1));
+        }
+        for (size_t nSent = 0; nSent < chunk.size();) {
+            const int n =
+                OsSend(peer, chunk.data() + nSent, static_cast<int>(chunk.size() - nSent));
+            if (n <= 0) {
+                OsCloseSocket(peer);
+                return;
+            }
+            nSent += static_cast<size_t>(n);
+        }
+    }
+    char chByte;
+    while (OsRecv(peer, &chByte, 1) > 0) {
+    }
+    OsCloseSocket(peer);
+}
+
+void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {
+    const int nReturns = static_cast<int>(state.range(0));
+    const double dBefore = ResidentMegabytes();
+    unsigned int nLoopback = 0;
+    OsParseIpv4("127.0.0.1", &nLoopback);
+    const OsSocket server = OsCreateTcpSocket();
+    OsBind(server, nLoopback, 0);
+    OsListen(server, 1);
+    unsigned short nPort = 0;
+    OsGetSockName(server, nullptr, &nPort);
+    std::thread writer(WriteOrderReturns, server, nReturns);
+    CBenchSpi spi;
+    double dRate = 0;
+    double dConnected = 0;
+    double dAfterReplay = 0;
+    double dAfterRequests = 0;
+    for (auto _ : state) {
+        COvixFtdcTraderApi *pApi = ConnectApi(spi, nPort, "replay");
+        const auto start = Clock::now();
+        while (spi.m_nOrders < nReturns) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        dRate = nReturns / std::chrono::duration<double>(Clock::now() - start).count();
+        dConnected = ResidentMegabytes();  // connected and idle, after the replay
+        dAfterReplay = dConnected;
+        CFTDOvixInputOrderField order = Order();
+        for (int i = 0; i < 100000; i++) {
+            pApi->ReqOrderInsert(&order, i);  // most are refused by the rate limits
+        }
+        dAfterRequests = ResidentMegabytes();
+        pApi->Release();
+    }
+    writer.join();
+    OsCloseSocket(server);
+    state.counters["callbacks_per_s"] = dRate;
+    state.counters["rss_before_mb"] = dBefore;
+    state.counters["rss_connected_after_replay_mb"] = dAfterReplay - dBefore;
+    state.counters["rss_after_100k_requests_mb"] = dAfterRequests - dBefore;
+    (void)dConnected;
+}
+
+void BM_IdleApiMemory(benchmark::State &state) {
+    CFrontSimulator front;
+    front.Start();
+    const double dBefore = ResidentMegabytes();
+    double dConnected = 0;
+    for (auto _ : state) {
+        CBenchSpi spi;
+        COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "idle");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        dConnected = ResidentMegabytes();
+        pApi->Release();
+    }
+    front.Stop();
+    state.counters["rss_connected_idle_mb"] = dConnected - dBefore;
+}
+
+}  // namespace
+
+BENCHMARK(BM_IdleApiMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrivateTopicReplayAndMemory)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrderRoundTrip)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
