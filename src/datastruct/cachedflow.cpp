@@ -112,6 +112,8 @@ int CCachedFlow::Append(const void *pData, int nLength) {
     m_nTotalBytes = static_cast<int>(nTotal);
     m_nKiloBytes = static_cast<int>(nTotal >> 10);
     if (m_pAppendListener != nullptr) {
+        // The woken reader must find the new message counted.
+        OnCountChanged();
         m_pAppendListener->Notify();
     }
     return nId;

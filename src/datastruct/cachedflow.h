@@ -47,6 +47,9 @@ public:
     virtual void ClearAppendListener();
 
 protected:
+    // Called when an append is about to wake the reader; a subclass that
+    // keeps a copy of the count for other threads refreshes it here.
+    virtual void OnCountChanged() {}
     // The held count has reached max cached.
     bool IsCacheFull() const;
     // Releases the oldest held message; false when none is held.
