@@ -1,6 +1,8 @@
 #include "datastruct/cachedflow.h"
 
 #include <gtest/gtest.h>
+
+#include "datastruct/countinglistener.h"
 #include <unistd.h>
 
 #include <string>
@@ -286,13 +288,6 @@ TEST(CachedFlow, ManyMessagesCrossIndexAndCacheBlocks) {
 namespace {
 
 // Counts the notifications instead of waking a reactor.
-class CCountingListener : public CPipeEventHandler {
-public:
-    explicit CCountingListener(CReactor *pReactor) : CPipeEventHandler(pReactor, 39900) {}
-    void Notify() override { m_nNotifies++; }
-    int m_nNotifies = 0;
-};
-
 }  // namespace
 
 TEST(CachedFlow, NotifiesTheListenerAfterEveryAcceptedAppend) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "datastruct/countinglistener.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,13 +25,6 @@ std::string Read(CReadOnlyFlow &flow, int nId) {
     const int n = flow.Get(nId, buffer, sizeof(buffer));
     return n >= 0 ? std::string(buffer, n) : "<" + std::to_string(n) + ">";
 }
-
-class CCountingListener : public CPipeEventHandler {
-public:
-    explicit CCountingListener(CReactor *pReactor) : CPipeEventHandler(pReactor, 39900) {}
-    void Notify() override { m_nNotifies++; }
-    int m_nNotifies = 0;
-};
 
 }  // namespace
 
@@ -130,4 +125,15 @@ TEST(LockedCachedFlow, ReaderOnAnotherThreadGetsEveryMessageInOrder) {
     // Each read released its message: the queue is free again.
     EXPECT_EQ(COUNT, AppendText(flow, "last"));
     RecordProperty("refusals", nRefusals.load());
+}
+
+TEST(LockedCachedFlow, TheWokenReaderFindsTheNewMessageCounted) {
+    CSelectReactor reactor;
+    CLockedCachedFlow flow(false, 10, 100);
+    CCountingListener listener(&reactor, &flow);
+    flow.SetAppendListener(&listener);
+    AppendText(flow, "a");
+    AppendText(flow, "b");
+    // The count read without the lock, as the reactor reads it when woken.
+    EXPECT_EQ((std::vector<int>{1, 2}), listener.m_countsSeen);
 }
