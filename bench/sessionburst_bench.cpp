@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "event/callhandler.h"
 #include "event/selectreactor.h"
 #include "ftdcprotocol/ftdcsession.h"
 #include "network/networkfactory.h"
@@ -122,15 +123,6 @@ public:
     std::atomic<int> m_nCount{0};
 };
 
-class CCallHandler : public CEventHandler {
-public:
-    using CEventHandler::CEventHandler;
-    int HandleEvent(int, int, void *pParam) override {
-        (*static_cast<std::function<void()> *>(pParam))();
-        return 0;
-    }
-};
-
 double PeakResidentMegabytes() {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -158,18 +150,16 @@ void BM_SessionBurst(benchmark::State &state) {
         CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&name);
         CFtdcSession *pSession = nullptr;
         const auto start = Clock::now();
-        std::function<void()> open = [&] {
+        caller.Run([&] {
             pSession = new CFtdcSession(&reactor, pChannel);
             pSession->RegisterSubscriber(&counter);
             reactor.RegisterIO(pSession);
-        };
-        caller.SendEvent(0, 0, &open);
+        });
         while (counter.m_nCount < PACKAGES) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         dRate = PACKAGES / std::chrono::duration<double>(Clock::now() - start).count();
-        std::function<void()> close = [&] { pSession->Disconnect(0); };
-        caller.SendEvent(0, 0, &close);
+        caller.Run([&] { pSession->Disconnect(0); });
         reactor.Stop();
         reactor.Join();
         writer.join();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channelprotocol/loopback.h"
+#include "event/callhandler.h"
 #include "network/channel.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -87,20 +88,6 @@ std::string Hex8(unsigned int nValue) {
     std::snprintf(szText, sizeof(szText), "0x%08x", nValue);
     return szText;
 }
-
-// Runs closures on the main reactor's thread (at once once it has stopped).
-class CCaller : public CEventHandler {
-public:
-    using CEventHandler::CEventHandler;
-    static constexpr int EVENT_RUN = 0x7001;
-    int HandleEvent(int nEventId, int /*nParam*/, void *pParam) override {
-        if (nEventId == EVENT_RUN) {
-            (*static_cast<std::function<void()> *>(pParam))();
-        }
-        return 0;
-    }
-    void Run(std::function<void()> function) { SendEvent(EVENT_RUN, 0, &function); }
-};
 
 // Plain sessions for every new connection, fronts in registration order, and
 // a record of what the factory did (written on the main thread, read by the test).
@@ -287,7 +274,7 @@ protected:
     }
 
     CSelectReactor m_reactor;
-    CCaller m_caller{&m_reactor};
+    CCallHandler m_caller{&m_reactor};
     std::unique_ptr<CTestFactory> m_pFactory;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datastruct/lockedcachedflow.h"
+#include "event/callhandler.h"
 #include "frontsim.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -26,15 +27,6 @@ bool Contains(const Bytes &haystack, const Bytes &needle) {
     return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
            haystack.end();
 }
-
-class CCallHandler : public CEventHandler {
-public:
-    using CEventHandler::CEventHandler;
-    int HandleEvent(int, int, void *pParam) override {
-        (*static_cast<std::function<void()> *>(pParam))();
-        return 0;
-    }
-};
 
 // Records what the client session reports, for the test thread.
 class CRecorder : public CSessionCallback, public CFtdcPackageHandler, public CFtdcSubscriber {
@@ -109,7 +101,7 @@ protected:
         m_reactor.Join();
         m_front.Stop();
     }
-    void RunOnReactor(std::function<void()> call) { m_caller.SendEvent(0, 0, &call); }
+    void RunOnReactor(std::function<void()> call) { m_caller.Run(call); }
     CFrontSimulator m_front;
     CSelectReactor m_reactor;
     CCallHandler m_caller{&m_reactor};
@@ -180,7 +172,9 @@ struct TBadPackageCase {
     int nReason;
 };
 
-void PrintTo(const TBadPackageCase &c, std::ostream *pStream) { *pStream << c.pszName; }
+void PrintTo(const TBadPackageCase &c, std::ostream *pStream) {
+    *pStream << c.pszName;
+}
 
 class FtdcSessionBadPackageTest : public FtdcSessionTest,
                                   public testing::WithParamInterface<TBadPackageCase> {};

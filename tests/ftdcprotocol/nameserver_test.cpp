@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channelprotocol/session.h"
+#include "event/callhandler.h"
 #include "event/selectreactor.h"
 #include "ftdcprotocol/nameserversession.h"
 #include "ftdcprotocol/nameserversessionfactory.h"
@@ -97,19 +98,6 @@ void FillPackage(CPackage *pPackage, const std::string &bytes) {
         bytes.copy(pData, bytes.size());
     }
 }
-
-// Runs closures on the reactor's thread through synchronous events.
-class CCallHandler : public CEventHandler {
-public:
-    using CEventHandler::CEventHandler;
-    int HandleEvent(int nEventId, int /*nParam*/, void *pParam) override {
-        if (nEventId == RUN) {
-            (*static_cast<std::function<void()> *>(pParam))();
-        }
-        return 0;
-    }
-    static const int RUN = 7;
-};
 
 // A factory whose front sessions are plain sessions.
 class CTestFactory : public CNameServerSessionFactory {
@@ -330,9 +318,7 @@ protected:
             delete m_pSession;
         }
     }
-    void RunOnReactor(std::function<void()> call) {
-        m_caller.SendEvent(CCallHandler::RUN, 0, &call);
-    }
+    void RunOnReactor(std::function<void()> call) { m_caller.Run(call); }
     void Send(const std::string &bytes) {
         ASSERT_EQ(static_cast<int>(bytes.size()),
                   m_peer->Write(static_cast<int>(bytes.size()), bytes.data()));
@@ -537,9 +523,7 @@ protected:
         SetMonitorSink(nullptr);
         SetMonitorLevel(0);
     }
-    void RunOnReactor(std::function<void()> call) {
-        m_caller.SendEvent(CCallHandler::RUN, 0, &call);
-    }
+    void RunOnReactor(std::function<void()> call) { m_caller.Run(call); }
     CStubServer &Server(CStubServer::TMode mode, const std::string &reply = "") {
         m_servers.emplace_back(new CStubServer(mode, reply));
         return *m_servers.back();

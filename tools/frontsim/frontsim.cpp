@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datastruct/cachedflow.h"
+#include "event/callhandler.h"
 #include "network/servicename.h"
 #include "tcpnetwork/tcpchannel.h"
 #include "tcpnetwork/tcpserver.h"
@@ -42,16 +43,6 @@ public:
 private:
     std::mutex *m_pLock;
     std::vector<unsigned char> *m_pRaw;
-};
-
-// Runs closures on the simulator's thread.
-class CCallHandler : public CEventHandler {
-public:
-    using CEventHandler::CEventHandler;
-    int HandleEvent(int, int, void *pParam) override {
-        (*static_cast<std::function<void()> *>(pParam))();
-        return 0;
-    }
 };
 
 }  // namespace
@@ -112,7 +103,7 @@ void CFrontSimulator::Stop() {
 }
 
 void CFrontSimulator::Execute(std::function<void()> call) {
-    m_pAcceptor->m_caller.SendEvent(0, 0, &call);
+    m_pAcceptor->m_caller.Run(call);
 }
 
 void CFrontSimulator::SetResponder(Responder responder) {

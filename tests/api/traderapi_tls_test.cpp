@@ -1,0 +1,373 @@
+// The trader API over a TLS front, through the public header and the shared
+// library: a TLS-terminating proxy on loopback relays to the front simulator,
+// and a session through it must carry the very packages that a session over
+// TCP carries.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+#include "frontscript.h"
+#include "frontsim.h"
+#include "sslnetwork/tlstestkit.h"
+#include "waitfor.h"
+
+namespace {
+
+// A TLS front on loopback: completes the handshake with the front
+// certificate given, then relays the connection by plain TCP to the front
+// simulator's port, both ways, until either side closes. One connection at a
+// time, on the test server's thread.
+class CTlsFrontProxy {
+public:
+    CTlsFrontProxy(const TServerOptions &options, int nFrontPort)
+        : m_nFrontPort(nFrontPort), m_server(options, 100, [this](SSL *pSsl) { Relay(pSsl); }) {}
+    ~CTlsFrontProxy() { Stop(); }
+
+    std::string GetLocation() const { return m_server.GetLocation(); }
+    // Ends the relay in progress and accepts no more connections.
+    void Stop() {
+        m_bStop = true;
+        m_server.Stop();
+    }
+    int GetServedCount() const { return m_server.GetServedCount(); }
+    // After Stop: what the TLS side saw of each connection.
+    const std::vector<TServerSide> &GetSides() const { return m_server.GetSides(); }
+
+private:
+    void Relay(SSL *pSsl) {
+        const int nFront = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(m_nFrontPort));
+        if (connect(nFront, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            ADD_FAILURE() << "the proxy cannot reach the front simulator";
+            close(nFront);
+            return;
+        }
+        // Non-blocking on the TLS side, so that a read never waits for a
+        // record while the front has bytes for the client.
+        const int nClient = SSL_get_fd(pSsl);
+        fcntl(nClient, F_SETFL, fcntl(nClient, F_GETFL) | O_NONBLOCK);
+        char buffer[16384];
+        bool bOpen = true;
+        while (bOpen && !m_bStop) {
+            pollfd entries[2] = {{nClient, POLLIN, 0}, {nFront, POLLIN, 0}};
+            if (SSL_pending(pSsl) == 0 && poll(entries, 2, 20) <= 0) {
+                continue;
+            }
+            if (SSL_pending(pSsl) > 0 || entries[0].revents != 0) {
+                const int nRead = SSL_read(pSsl, buffer, sizeof(buffer));
+                if (nRead > 0) {
+                    bOpen = SendToFront(nFront, buffer, static_cast<size_t>(nRead));
+                } else {
+                    bOpen = SSL_get_error(pSsl, nRead) == SSL_ERROR_WANT_READ;
+                }
+            }
+            if (bOpen && entries[1].revents != 0) {
+                const ssize_t nRead = recv(nFront, buffer, sizeof(buffer), 0);
+                bOpen = nRead > 0 && SendToClient(pSsl, buffer, static_cast<int>(nRead));
+            }
+        }
+        close(nFront);
+        ERR_clear_error();
+    }
+
+    static bool SendToFront(int nFront, const char *pData, size_t nSize) {
+        while (nSize > 0) {
+            const ssize_t nSent = send(nFront, pData, nSize, MSG_NOSIGNAL);
+            if (nSent <= 0) {
+                return false;
+            }
+            pData += nSent;
+            nSize -= static_cast<size_t>(nSent);
+        }
+        return true;
+    }
+
+    // Without partial writes, SSL_write takes all the bytes or, when the
+    // socket is full, none: then the same bytes are offered again.
+    bool SendToClient(SSL *pSsl, const char *pData, int nSize) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const int nWritten = SSL_write(pSsl, pData, nSize);
+            if (nWritten > 0) {
+                return true;
+            }
+            const int nError = SSL_get_error(pSsl, nWritten);
+            if ((nError != SSL_ERROR_WANT_WRITE && nError != SSL_ERROR_WANT_READ) || m_bStop ||
+                std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            pollfd entry = {SSL_get_fd(pSsl),
+                            static_cast<short>(nError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN),
+                            0};
+            poll(&entry, 1, 20);
+        }
+    }
+
+    const int m_nFrontPort;
+    std::atomic<bool> m_bStop{false};
+    CTlsTestServer m_server;  // last: its thread uses the members above
+};
+
+// The callbacks of the road of an order, each as one line of text.
+class CRecordingSpi : public COvixFtdcTraderCallback {
+public:
+    void OnConnectionUp() override { Add("up"); }
+    void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
+    void OnPackageStart(int nTopicID, int nSequenceNo) override {
+        Add("start " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
+        Add("end " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo,
+                        int nRequestID, bool bIsLast) override {
+        Add(std::string("login ") + (pLogin != nullptr ? pLogin->TradingDay : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRspOrderInsert(CFTDOvixInputOrderField *pOrder, CFTDOvixRspInfoField *pInfo,
+                          int nRequestID, bool bIsLast) override {
+        Add(std::string("rsp order ") + (pOrder != nullptr ? pOrder->InstrumentID : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
+        Add(std::string("rtn order ") + pOrder->OrderSysID);
+    }
+    void OnRtnTrade(CFTDOvixTradeField *pTrade) override {
+        Add(std::string("rtn trade ") + pTrade->TradeID + " " +
+            std::to_string(pTrade->TradeVolume));
+    }
+    void OnRspError(CFTDOvixRspInfoField *pInfo, int nRequestID, bool) override {
+        Add("error " + std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID));
+    }
+
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+    bool Has(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string &e : m_events) {
+            if (e == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Add(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(event);
+    }
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
+
+struct CApiReleaser {
+    void operator()(COvixFtdcTraderApi *pApi) const { pApi->Release(); }
+};
+typedef std::unique_ptr<COvixFtdcTraderApi, CApiReleaser> ApiPtr;
+
+// A received package as text (header, then the field frames in hex), so that
+// a difference shows where it is.
+std::string Describe(const TFrontReceived &received) {
+    std::ostringstream text;
+    text << std::hex << "tid " << received.header.TransactionId << " version "
+         << int(received.header.Version) << " chain " << received.header.Chain << " series "
+         << received.header.SequenceSeries << " number " << received.header.SequenceNumber
+         << " request " << received.header.RequestId << " fields " << received.header.FieldCount
+         << " length " << received.header.FTDCContentLength << " content";
+    for (const unsigned char byte : received.content) {
+        text << ' ' << int(byte);
+    }
+    return text.str();
+}
+
+const unsigned int TID_LOGIN = 0x5001;
+const unsigned int TID_ORDER_INSERT = 0x5020;
+
+// What one session showed: the callbacks, and the login and the order as
+// the front received them.
+struct TRoad {
+    std::vector<std::string> events;
+    std::vector<TFrontReceived> logins;
+    std::vector<TFrontReceived> orders;
+};
+
+class TraderApiTlsTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_pki.IsReady()) << m_pki.GetError(); }
+
+    std::string Path(const char *pszFile) const { return m_pki.Path(pszFile); }
+
+    // A front certificate signed by the CA; the client must show its own.
+    TServerOptions FrontOptions() const {
+        TServerOptions options;
+        options.certificateFile = Path("front.pem");
+        options.keyFile = Path("front.key");
+        options.clientCaFile = Path("ca.pem");
+        return options;
+    }
+
+    // An API object with the client certificates registered and private
+    // topic resumption 0, started on the one front at the location.
+    ApiPtr StartApi(const std::string &location, const char *pszFlowName, CRecordingSpi *pSpi) {
+        const std::string flowPath = testing::TempDir() + "traderapi_tls_" + pszFlowName + "_";
+        std::remove((flowPath + "Private.con").c_str());
+        std::remove((flowPath + "TraderApiresume.con").c_str());
+        ApiPtr api(COvixFtdcTraderApi::CreateFtdcTraderApi(flowPath.c_str()));
+        api->SetCallback(pSpi);
+        EXPECT_EQ(0,
+                  api->SetCertificateFiles(Path("client.pem").c_str(), Path("client.key").c_str(),
+                                           Path("ca.pem").c_str(), KEY_PHRASE));
+        std::string front = location;
+        api->AddFront(&front[0]);
+        api->SubscribePrivate(0);
+        api->Init();
+        return api;
+    }
+
+    // The login and one order with its order and trade on the private topic.
+    void RunTheRoadOfOneOrder(CFrontSimulator &front, const std::string &location,
+                              const char *pszFlowName, TRoad *pRoad) {
+        CRecordingSpi spi;
+        ApiPtr api = StartApi(location, pszFlowName, &spi);
+        ASSERT_TRUE(WaitFor([&] { return spi.Has("up"); }));
+
+        CFTDOvixReqUserLoginField login;
+        std::memset(&login, 0, sizeof(login));
+        std::strcpy(login.BrokerID, "0001");
+        std::strcpy(login.UserID, "u1");
+        std::strcpy(login.Password, "secret");
+        ASSERT_EQ(0, api->ReqUserLogin(&login, 1));
+        ASSERT_TRUE(WaitFor(
+            [&] { return spi.Has(std::string("login ") + FRONT_TRADING_DAY + " 0 1 last"); }));
+
+        CFTDOvixInputOrderField order;
+        std::memset(&order, 0, sizeof(order));
+        std::strcpy(order.BrokerID, "0001");
+        std::strcpy(order.InstrumentID, "cu2601");
+        order.Direction = '0';
+        order.LimitPrice = 71230.0;
+        order.Volume = 3;
+        ASSERT_EQ(0, api->ReqOrderInsert(&order, 7));
+        ASSERT_TRUE(WaitFor([&] { return spi.Has("end 2 2"); }));  // the order, then its trade
+
+        pRoad->events = spi.Events();
+        for (const TFrontReceived &received : front.GetReceived()) {
+            if (received.header.TransactionId == TID_LOGIN) {
+                pRoad->logins.push_back(received);
+            } else if (received.header.TransactionId == TID_ORDER_INSERT) {
+                pRoad->orders.push_back(received);
+            }
+        }
+    }
+
+    const CTestPki &m_pki = CTestPki::Get();
+};
+
+}  // namespace
+
+TEST_F(TraderApiTlsTest, SessionOverTlsCarriesTheSameTrafficAsOverTcp) {
+    TRoad tcp;
+    {
+        CFrontSimulator front;
+        ASSERT_TRUE(front.Start());
+        front.SetResponder(AnswerAsFront);
+        RunTheRoadOfOneOrder(front, "tcp://127.0.0.1:" + std::to_string(front.GetPort()), "tcp",
+                             &tcp);
+        ASSERT_FALSE(HasFatalFailure());
+        front.Stop();
+    }
+
+    TRoad tls;
+    CFrontSimulator front;
+    ASSERT_TRUE(front.Start());
+    front.SetResponder(AnswerAsFront);
+    CTlsFrontProxy proxy(FrontOptions(), front.GetPort());
+    RunTheRoadOfOneOrder(front, proxy.GetLocation(), "tls", &tls);
+    ASSERT_FALSE(HasFatalFailure());
+    proxy.Stop();
+
+    // One TLS connection, on which the client showed its certificate.
+    ASSERT_EQ(1u, proxy.GetSides().size());
+    EXPECT_TRUE(proxy.GetSides()[0].bHandshakeDone);
+    EXPECT_EQ("client.test", proxy.GetSides()[0].clientCommonName);
+    EXPECT_EQ(1, front.GetConnectionCount());
+
+    const std::vector<std::string> expected = {"up",
+                                               "login 20261222 0 1 last",
+                                               "rsp order cu2601 0 7 last",
+                                               "start 2 1",
+                                               "rtn order 1",
+                                               "end 2 1",
+                                               "start 2 2",
+                                               "rtn trade 1 3",
+                                               "end 2 2"};
+    EXPECT_EQ(expected, tls.events);
+    EXPECT_EQ(tcp.events, tls.events);
+
+    // The login sent directly (series 0), the order on the request series as
+    // its first package; byte for byte what the TCP front received.
+    ASSERT_EQ(1u, tls.logins.size());
+    ASSERT_EQ(1u, tls.orders.size());
+    ASSERT_EQ(1u, tcp.logins.size());
+    ASSERT_EQ(1u, tcp.orders.size());
+    EXPECT_EQ(0, tls.logins[0].header.SequenceSeries);
+    EXPECT_EQ(1u, tls.logins[0].header.RequestId);
+    EXPECT_EQ(1, tls.orders[0].header.SequenceSeries);
+    EXPECT_EQ(1u, tls.orders[0].header.SequenceNumber);
+    EXPECT_EQ(7u, tls.orders[0].header.RequestId);
+    EXPECT_EQ(Describe(tcp.logins[0]), Describe(tls.logins[0]));
+    EXPECT_EQ(Describe(tcp.orders[0]), Describe(tls.orders[0]));
+}
+
+TEST_F(TraderApiTlsTest, FrontNotChainingToTheCaIsNeverConnected) {
+    CFrontSimulator front;
+    ASSERT_TRUE(front.Start());
+    front.SetResponder(AnswerAsFront);
+    TServerOptions options;
+    options.certificateFile = Path("rogue.pem");
+    options.keyFile = Path("rogue.key");
+    CTlsFrontProxy proxy(options, front.GetPort());
+
+    CRecordingSpi spi;
+    {
+        ApiPtr api = StartApi(proxy.GetLocation(), "rogue", &spi);
+        // The first attempt ends with the handshake refused (the next one is
+        // seconds away); a connection wrongly accepted would come up instead.
+        ASSERT_TRUE(WaitFor([&] { return proxy.GetServedCount() >= 1 || spi.Has("up"); }));
+        EXPECT_FALSE(WaitFor([&] { return spi.Has("up"); }, std::chrono::seconds(1)));
+    }
+    proxy.Stop();
+
+    ASSERT_FALSE(proxy.GetSides().empty());
+    for (const TServerSide &side : proxy.GetSides()) {
+        EXPECT_FALSE(side.bHandshakeDone);
+    }
+    EXPECT_EQ(0, front.GetConnectionCount());
+    EXPECT_TRUE(front.GetReceived().empty());
+}
