@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -118,12 +119,19 @@ TEST_F(ReactorTest, EventsRunOnTheReactorThreadAndSendEventReturnsTheResult) {
     EXPECT_TRUE(m_caller.PostEvent(3, 1, nullptr));
     EXPECT_TRUE(m_caller.PostEvent(3, 2, nullptr));
     EXPECT_EQ(8, m_caller.SendEvent(4, 4, nullptr));
+    // Synchronous events (4004, and the closures reading the list) may run
+    // before the posted ones: wait until all have been handled.
     std::vector<int> events;
-    RunOnReactor([&] { events = m_caller.m_events; });
-    // The synchronous event may overtake the posted ones; those keep their order.
+    ASSERT_TRUE(WaitFor([&] {
+        RunOnReactor([&] { events = m_caller.m_events; });
+        return std::count(events.begin(), events.end(), 3002) == 1;
+    }));
     EXPECT_EQ(1, std::count(events.begin(), events.end(), 4004));
-    events.erase(std::remove(events.begin(), events.end(), 4004), events.end());
-    EXPECT_EQ((std::vector<int>{7000, 3001, 3002}), events);
+    // The posted events keep their order.
+    std::vector<int> posted;
+    std::copy_if(events.begin(), events.end(), std::back_inserter(posted),
+                 [](int nEvent) { return nEvent / 1000 == 3; });
+    EXPECT_EQ((std::vector<int>{3001, 3002}), posted);
 }
 
 TEST_F(ReactorTest, HandlerRemovingItselfInHandleInputGetsNoHandleOutput) {
