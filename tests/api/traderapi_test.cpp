@@ -15,7 +15,6 @@
 #include "OvixFtdcTraderApi.h"
 #include "frontscript.h"
 #include "frontsim.h"
-#include "ftdcprotocol/ftdfields.h"
 #include "waitfor.h"
 
 namespace {
