@@ -28,10 +28,13 @@ int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TFie
     m_requestPackage.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
     m_requestPackage.SetRequestId(static_cast<unsigned int>(nRequestID));
     m_requestPackage.AddField(DescriptorOf<TField>(), &record);
+    // One reading of the clock: the log line shows the second in which the
+    // rate check counted the request, even when the loop ticks meanwhile.
+    const unsigned int nNowSeconds = m_pReactor->GetClockSeconds();
     // A missing record is refused like a request without a connection.
-    const int nResult = pField != nullptr ? SendOnSeries(nSeries) : -1;
+    const int nResult = pField != nullptr ? SendOnSeries(nSeries, nNowSeconds) : -1;
     if (nSeries == DIALOG_SERIES) {
-        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>());
+        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>(), nNowSeconds);
     }
     return nResult;
 }
@@ -43,12 +46,12 @@ int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TFie
 #include "ovixuserapi/enginerequests.h"
 #undef OVIX_ENGINE_REQUEST
 
-int CTraderApiEngine::SendOnSeries(int nSeries) {
+int CTraderApiEngine::SendOnSeries(int nSeries, unsigned int nNowSeconds) {
     CLockedCachedFlow *pFlow = nSeries == DIALOG_SERIES ? m_pDialogFlow.get() : m_pQueryFlow.get();
     if (pFlow == nullptr) {
         return -1;
     }
-    const int nRate = m_receivers[nSeries]->CheckRate(m_pReactor->GetClockSeconds());
+    const int nRate = m_receivers[nSeries]->CheckRate(nNowSeconds);
     if (nRate != 0) {
         return nRate;
     }
@@ -57,12 +60,13 @@ int CTraderApiEngine::SendOnSeries(int nSeries) {
 }
 
 void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
-                                       const CFieldDescriptor *pDescriptor) {
+                                       const CFieldDescriptor *pDescriptor,
+                                       unsigned int nNowSeconds) {
     if (m_pRequestLog == nullptr) {
         return;
     }
     char szTime[LOG_TIME_TEXT_SIZE];
-    FormatLogTime(m_pReactor->GetClockSeconds(), szTime);
+    FormatLogTime(nNowSeconds, szTime);
     std::fprintf(m_pRequestLog, "%s,%s,%d,", szTime, pszName, nResult);
     PrintField(pRecord, pDescriptor, m_pRequestLog);
     std::fputc('\n', m_pRequestLog);
@@ -97,8 +101,7 @@ int CTraderApiEngine::ReqUserLogin(CFTDOvixReqUserLoginField *pField, int nReque
             CopyText(login.TradingDay, sizeof(login.TradingDay), m_resumeFile.GetTradingDay());
             login.DataCenterID = m_resumeFile.GetDataCenterID();
         }
-        CopyText(login.InterfaceProductInfo, sizeof(login.InterfaceProductInfo),
-                 API_VERSION_TEXT);
+        CopyText(login.InterfaceProductInfo, sizeof(login.InterfaceProductInfo), API_VERSION_TEXT);
         std::snprintf(login.ProtocolInfo, sizeof(login.ProtocolInfo), "FTDC %d",
                       m_requestPackage.GetVersion());
         m_requestPackage.SetVersion(1);  // as a prepared login package leaves it

@@ -82,9 +82,9 @@ private:
 
     template <class TField>
     int Request(const char *pszName, unsigned int nTid, const TField *pField, int nRequestID);
-    int SendOnSeries(int nSeries);
+    int SendOnSeries(int nSeries, unsigned int nNowSeconds);
     void WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
-                         const CFieldDescriptor *pDescriptor);
+                         const CFieldDescriptor *pDescriptor, unsigned int nNowSeconds);
     int SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestID);
     void Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow, const char *pszName,
                    int nResumeType);

@@ -2,6 +2,7 @@
 // header and the shared library only, against the front simulator on
 // loopback.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_front.Start());
         m_front.SetResponder(AnswerAsFront);
-        m_flowPath = testing::TempDir() + "traderapi_" +
+        m_flowPath = testing::TempDir() + "traderapi_" + std::to_string(getpid()) + "_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
         std::remove((m_flowPath + "Private.con").c_str());
         std::remove((m_flowPath + "TraderApiresume.con").c_str());
@@ -215,13 +216,4 @@ TEST_F(TraderApiTest, LostConnectionFailsRequestsUntilTheNextOne) {
     m_front.CloseConnections();
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 4097"); }));
     EXPECT_EQ(-1, InsertOrder(8));
-}
-
-TEST_F(TraderApiTest, QueriesAreLimitedToOneAwaitedAndOnePerSecond) {
-    Connect(2);
-    Login();
-    CFTDOvixQryExchangeField query = {"SHFE"};
-    ASSERT_EQ(0, m_pApi->ReqQryExchange(&query, 9));
-    const int nSecond = m_pApi->ReqQryExchange(&query, 10);
-    EXPECT_TRUE(nSecond == -2 || nSecond == -3) << nSecond;
 }

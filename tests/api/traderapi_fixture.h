@@ -1,0 +1,332 @@
+// What the end-to-end trader API tests share: a callback object that records
+// every callback as a line of text, and a fixture with a front simulator on
+// loopback, a flow directory of the test's own and the usual steps of a
+// session (connect, log in, insert an order). The API side goes through the
+// public header only; the front side builds its packages with the protocol's
+// own headers. The fixture releases every API object it made before the
+// callback objects and the fronts go.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+#include "frontscript.h"
+#include "frontsim.h"
+#include "ftdcprotocol/ftdcpackage.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "ovixuserapi/flowdir.h"
+#include "waitfor.h"
+
+const uint16_t PRIVATE_SERIES = 2;
+// The phase of the private topic after a login on the scripted trading day
+// (its day number since 1980).
+const int FRONT_TRADING_DAY_PHASE = 17158;
+
+// Every callback as one line: "up", "lost <reason>", "start <topic> <number>",
+// "end <topic> <number>", "<response> <request id>[ last]", "OnRtnOrder
+// <OrderSysID>", and the name alone for the other returns and error returns.
+// Callbacks come on the worker thread, the test reads on its own.
+class CEventRecorder final : public COvixFtdcTraderCallback {
+public:
+    void OnConnectionUp() override { Add("up"); }
+    void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
+    void OnHeartBeatWarning(int nTimeLapse) override {
+        Add("heartbeat " + std::to_string(nTimeLapse));
+    }
+    void OnPackageStart(int nTopicID, int nSequenceNo) override {
+        Add("start " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
+        Add("end " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnRspError(CFTDOvixRspInfoField *, int nRequestID, bool bIsLast) override {
+        AddResponse("OnRspError", nRequestID, bIsLast);
+    }
+    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
+        Add(std::string("OnRtnOrder ") + pOrder->OrderSysID);
+    }
+
+#define OVIX_RECORD_RSP(name, type)                                                    \
+    void name(type *, CFTDOvixRspInfoField *, int nRequestID, bool bIsLast) override { \
+        AddResponse(#name, nRequestID, bIsLast);                                       \
+    }
+#define OVIX_RECORD_RTN(name, type) \
+    void name(type *) override {    \
+        Add(#name);                 \
+    }
+#define OVIX_RECORD_ERR_RTN(name, type)                  \
+    void name(type *, CFTDOvixRspInfoField *) override { \
+        Add(#name);                                      \
+    }
+    OVIX_RECORD_RSP(OnRspUserLogin, CFTDOvixRspUserLoginField)
+    OVIX_RECORD_RSP(OnRspUserLogout, CFTDOvixRspUserLogoutField)
+    OVIX_RECORD_RSP(OnRspUserPasswordUpdate, CFTDOvixUserPasswordUpdateField)
+    OVIX_RECORD_RSP(OnRspOrderInsert, CFTDOvixInputOrderField)
+    OVIX_RECORD_RSP(OnRspOrderAction, CFTDOvixOrderActionField)
+    OVIX_RECORD_RSP(OnRspQuoteInsert, CFTDOvixInputQuoteField)
+    OVIX_RECORD_RSP(OnRspQuoteAction, CFTDOvixQuoteActionField)
+    OVIX_RECORD_RSP(OnRspForQuote, CFTDOvixReqForQuoteField)
+    OVIX_RECORD_RSP(OnRspMarginCombAction, CFTDOvixInputMarginCombActionField)
+    OVIX_RECORD_RTN(OnRtnFlowMessageCancel, CFTDOvixFlowMessageCancelField)
+    OVIX_RECORD_RTN(OnRtnTrade, CFTDOvixTradeField)
+    OVIX_RECORD_ERR_RTN(OnErrRtnOrderInsert, CFTDOvixInputOrderField)
+    OVIX_RECORD_ERR_RTN(OnErrRtnOrderAction, CFTDOvixOrderActionField)
+    OVIX_RECORD_RTN(OnRtnInstrumentStatus, CFTDOvixInstrumentStatusField)
+    OVIX_RECORD_RTN(OnRtnInvestorAccountDeposit, CFTDOvixInvestorAccountDepositResField)
+    OVIX_RECORD_RTN(OnRtnQuote, CFTDOvixRtnQuoteField)
+    OVIX_RECORD_ERR_RTN(OnErrRtnQuoteInsert, CFTDOvixInputQuoteField)
+    OVIX_RECORD_RTN(OnRtnForQuote, CFTDOvixReqForQuoteField)
+    OVIX_RECORD_RTN(OnRtnMarginCombinationLeg, CFTDOvixMarginCombinationLegField)
+    OVIX_RECORD_RTN(OnRtnMarginCombAction, CFTDOvixInputMarginCombActionField)
+    OVIX_RECORD_RSP(OnRspQryOrder, CFTDOvixOrderField)
+    OVIX_RECORD_RSP(OnRspQryTrade, CFTDOvixTradeField)
+    OVIX_RECORD_RSP(OnRspQryUserInvestor, CFTDOvixRspUserInvestorField)
+    OVIX_RECORD_RSP(OnRspQryTradingCode, CFTDOvixRspTradingCodeField)
+    OVIX_RECORD_RSP(OnRspQryInvestorAccount, CFTDOvixRspInvestorAccountField)
+    OVIX_RECORD_RSP(OnRspQryInstrument, CFTDOvixRspInstrumentField)
+    OVIX_RECORD_RSP(OnRspQryExchange, CFTDOvixRspExchangeField)
+    OVIX_RECORD_RSP(OnRspQryInvestorPosition, CFTDOvixRspInvestorPositionField)
+    OVIX_RECORD_RSP(OnRspSubscribeTopic, CFTDOvixDisseminationField)
+    OVIX_RECORD_RSP(OnRspQryComplianceParam, CFTDOvixRspComplianceParamField)
+    OVIX_RECORD_RSP(OnRspQryTopic, CFTDOvixDisseminationField)
+    OVIX_RECORD_RSP(OnRspQryInvestorFee, CFTDOvixInvestorFeeField)
+    OVIX_RECORD_RSP(OnRspQryInvestorMargin, CFTDOvixInvestorMarginField)
+    OVIX_RECORD_RSP(OnRspQryInvestorCombPosition, CFTDOvixRspInvestorCombPositionField)
+    OVIX_RECORD_RSP(OnRspQryInvestorLegPosition, CFTDOvixRspInvestorLegPositionField)
+    OVIX_RECORD_RSP(OnRspQryExchangeRate, CFTDOvixRspExchangeRateField)
+#undef OVIX_RECORD_RSP
+#undef OVIX_RECORD_RTN
+#undef OVIX_RECORD_ERR_RTN
+
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+    size_t Size() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events.size();
+    }
+    bool Has(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string &e : m_events) {
+            if (e == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The lines whose first word is the given one ("lost", "OnRspOrderInsert").
+    int Count(const std::string &word) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_counts.find(word);
+        return it != m_counts.end() ? it->second : 0;
+    }
+
+private:
+    void AddResponse(const char *pszName, int nRequestID, bool bIsLast) {
+        Add(std::string(pszName) + " " + std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void Add(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(event);
+        m_counts[event.substr(0, event.find(' '))]++;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+    std::map<std::string, int> m_counts;
+};
+
+// Reads a big-endian number of nBytes bytes.
+inline unsigned int LoadBigEndian(const unsigned char *p, int nBytes) {
+    unsigned int n = 0;
+    for (int i = 0; i < nBytes; i++) {
+        n = (n << 8) | p[i];
+    }
+    return n;
+}
+
+// The (series, first number) pairs of a login's dissemination fields, in the
+// order they travel, read off the field frames (id, length, then the two
+// big-endian ints).
+inline std::vector<std::pair<int, int>> LoginStarts(const TFrontReceived &login) {
+    std::vector<std::pair<int, int>> starts;
+    const std::vector<unsigned char> &content = login.content;
+    for (size_t i = 0; i + 4 <= content.size();) {
+        const unsigned int nFieldId = LoadBigEndian(&content[i], 2);
+        const unsigned int nLength = LoadBigEndian(&content[i + 2], 2);
+        if (nFieldId == 0x3033 && nLength == 8 && i + 12 <= content.size()) {
+            starts.emplace_back(static_cast<int>(LoadBigEndian(&content[i + 4], 4)),
+                                static_cast<int>(LoadBigEndian(&content[i + 8], 4)));
+        }
+        i += 4 + nLength;
+    }
+    return starts;
+}
+
+// The front's answer to a login on the given trading day; every other request
+// goes to others (unanswered when it is empty).
+inline CFrontSimulator::Responder AnswerLoginWith(const std::string &tradingDay,
+                                                  CFrontSimulator::Responder others) {
+    return [tradingDay, others](CFrontSimulator &front, CFtdcSession *pSession,
+                                CFtdcPackage *pRequest) {
+        if (pRequest->GetTID() != TID_ReqUserLogin) {
+            if (others) {
+                others(front, pSession, pRequest);
+            }
+            return;
+        }
+        CFTDOvixRspUserLoginField login;
+        std::memset(&login, 0, sizeof(login));
+        std::snprintf(login.TradingDay, sizeof(login.TradingDay), "%s", tradingDay.c_str());
+        CFTDOvixRspInfoField ok;
+        std::memset(&ok, 0, sizeof(ok));
+        front.Send(TID_RspUserLogin, pRequest->GetSequenceSeries(), pRequest->GetSequenceNumber(),
+                   pRequest->GetRequestId(), FTDC_CHAIN_LAST, [&](CFtdcPackage &package) {
+                       package.AddField(DescriptorOf<CFTDOvixRspUserLoginField>(), &login);
+                       package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
+                   });
+    };
+}
+
+// An order return on the private topic, numbered nNumber, whose OrderSysID is
+// the number.
+inline void SendPrivateOrder(CFrontSimulator &front, unsigned int nNumber) {
+    CFTDOvixOrderField order;
+    std::memset(&order, 0, sizeof(order));
+    std::snprintf(order.OrderSysID, sizeof(order.OrderSysID), "%u", nNumber);
+    front.Send(TID_RtnOrder, PRIVATE_SERIES, nNumber, 0, FTDC_CHAIN_LAST,
+               [&](CFtdcPackage &package) {
+                   package.AddField(DescriptorOf<CFTDOvixOrderField>(), &order);
+               });
+}
+
+// The application's login, order and their front-side checks.
+inline int ReqLogin(COvixFtdcTraderApi *pApi, int nRequestID) {
+    CFTDOvixReqUserLoginField login;
+    std::memset(&login, 0, sizeof(login));
+    std::strcpy(login.BrokerID, "0001");
+    std::strcpy(login.UserID, "u1");
+    std::strcpy(login.Password, "secret");
+    return pApi->ReqUserLogin(&login, nRequestID);
+}
+
+// True once the login was answered.
+inline bool Login(COvixFtdcTraderApi *pApi, CEventRecorder &spi, int nRequestID) {
+    return ReqLogin(pApi, nRequestID) == 0 && WaitFor([&] {
+               return spi.Has("OnRspUserLogin " + std::to_string(nRequestID) + " last");
+           });
+}
+
+inline int InsertOrder(COvixFtdcTraderApi *pApi, int nRequestID) {
+    CFTDOvixInputOrderField order;
+    std::memset(&order, 0, sizeof(order));
+    std::strcpy(order.BrokerID, "0001");
+    std::strcpy(order.InstrumentID, "cu2601");
+    order.Direction = '0';
+    order.LimitPrice = 71230.0;
+    order.Volume = 3;
+    return pApi->ReqOrderInsert(&order, nRequestID);
+}
+
+inline TFrontReceived LastReceived(const CFrontSimulator &front, unsigned int nTid) {
+    TFrontReceived last = {};
+    for (const TFrontReceived &received : front.GetReceived()) {
+        if (received.header.TransactionId == nTid) {
+            last = received;
+        }
+    }
+    return last;
+}
+
+inline int CountReceived(const CFrontSimulator &front, unsigned int nTid) {
+    int nCount = 0;
+    for (const TFrontReceived &received : front.GetReceived()) {
+        nCount += received.header.TransactionId == nTid ? 1 : 0;
+    }
+    return nCount;
+}
+
+// A count file's line.
+inline std::string CountLine(int nPhase, int nCount) {
+    char szLine[32];
+    std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", nPhase, nCount);
+    return szLine;
+}
+
+// Tables of cases name each case by its pszName, in test names and in output.
+template <class TCase>
+std::string CaseName(const testing::TestParamInfo<TCase> &info) {
+    return info.param.pszName;
+}
+
+class TraderApiFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_front.Start());
+        m_front.SetResponder(AnswerAsFront);
+    }
+    void TearDown() override {
+        while (!m_apis.empty()) {
+            Release(m_apis.back());
+        }
+        m_front.Stop();
+        m_otherFront.Stop();
+    }
+
+    // A new API object on the flow path with the callback object (none when
+    // null) and the front on nPort; not started.
+    COvixFtdcTraderApi *NewApi(COvixFtdcTraderCallback *pSpi, const std::string &flowPath,
+                               int nPort) {
+        COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(flowPath.c_str());
+        m_apis.push_back(pApi);
+        if (pSpi != nullptr) {
+            pApi->SetCallback(pSpi);
+        }
+        std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
+        pApi->AddFront(&front[0]);
+        return pApi;
+    }
+    // A started API object with the private topic subscribed, once it is
+    // connected; null (and a failure) when the connection does not come up.
+    COvixFtdcTraderApi *Connect(CEventRecorder &spi, int nResumeType, CFrontSimulator &front,
+                                const std::string &flowPath) {
+        COvixFtdcTraderApi *pApi = NewApi(&spi, flowPath, front.GetPort());
+        pApi->SubscribePrivate(nResumeType);
+        pApi->Init();
+        if (!WaitFor([&] { return spi.Has("up"); })) {
+            ADD_FAILURE() << "no connection";
+            return nullptr;
+        }
+        return pApi;
+    }
+    COvixFtdcTraderApi *Connect(CEventRecorder &spi, int nResumeType) {
+        return Connect(spi, nResumeType, m_front, m_flowDir.Path());
+    }
+    void Release(COvixFtdcTraderApi *pApi) {
+        for (auto it = m_apis.begin(); it != m_apis.end(); ++it) {
+            if (*it == pApi) {
+                m_apis.erase(it);
+                break;
+            }
+        }
+        pApi->Release();
+    }
+
+    CFlowDirectory m_flowDir;
+    CFrontSimulator m_front;
+    CFrontSimulator m_otherFront;  // started by the tests that need two
+    CEventRecorder m_spi;
+    CEventRecorder m_otherSpi;
+    std::vector<COvixFtdcTraderApi *> m_apis;
+};

@@ -1,0 +1,494 @@
+// The trader API's life end to end: rate limits as the application meets
+// them, the request and response logs, the callback object (none, replaced,
+// silenced), two API objects side by side, Release in every state of the
+// connection, and what Join and requests do outside a connection.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "traderapi_fixture.h"
+
+namespace {
+
+class TraderApiLifecycleTest : public TraderApiFixture {};
+
+// Answers an order insertion with its response alone, at once.
+void AnswerOrderInsert(CFrontSimulator &front, CFtdcSession *, CFtdcPackage *pRequest) {
+    if (pRequest->GetTID() != TID_ReqOrderInsert) {
+        return;
+    }
+    CFTDOvixInputOrderField order;
+    std::memset(&order, 0, sizeof(order));
+    pRequest->GetSingleField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+    CFTDOvixRspInfoField ok;
+    std::memset(&ok, 0, sizeof(ok));
+    front.Send(TID_RspOrderInsert, pRequest->GetSequenceSeries(), pRequest->GetSequenceNumber(),
+               pRequest->GetRequestId(), FTDC_CHAIN_LAST, [&](CFtdcPackage &package) {
+                   package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
+                   package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
+               });
+}
+
+// An answer without records on the series, as the front numbers it.
+void SendAnswer(CFrontSimulator &front, unsigned int nTid, uint16_t wSeries, unsigned int nNumber,
+                int nRequestID, char chChain) {
+    front.Send(nTid, wSeries, nNumber, static_cast<unsigned int>(nRequestID), chChain,
+               [](CFtdcPackage &package) {
+                   CFTDOvixRspInfoField ok;
+                   std::memset(&ok, 0, sizeof(ok));
+                   package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &ok);
+               });
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The local date as the logs write it.
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    char szDate[16];
+    std::strftime(szDate, sizeof(szDate), "%Y%m%d", &local);
+    return szDate;
+}
+
+struct TAwaitCase {
+    const char *pszName;
+    uint16_t wSeries;
+    int nMaxAwaited;
+    int (*pRequest)(COvixFtdcTraderApi *pApi, int nRequestID);
+    unsigned int nResponseTid;
+    const char *pszResponse;
+};
+
+int QueryExchange(COvixFtdcTraderApi *pApi, int nRequestID) {
+    CFTDOvixQryExchangeField query = {"SHFE"};
+    return pApi->ReqQryExchange(&query, nRequestID);
+}
+
+void PrintTo(const TAwaitCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiAwaitTest : public TraderApiFixture,
+                           public testing::WithParamInterface<TAwaitCase> {};
+
+// Requests that wait for their answer hold their series back; the last
+// package of an answer lets the next one go, a package that continues the
+// answer does not.
+TEST_P(TraderApiAwaitTest, UnansweredRequestsHoldTheSeriesBack) {
+    const TAwaitCase &c = GetParam();
+    m_front.SetResponder(AnswerLoginWith(FRONT_TRADING_DAY, nullptr));
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 2);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    int nRequestID = 10;
+    for (int i = 0; i < c.nMaxAwaited; i++) {
+        ASSERT_EQ(0, c.pRequest(pApi, nRequestID++)) << i;
+    }
+    EXPECT_EQ(-2, c.pRequest(pApi, nRequestID++));
+
+    SendAnswer(m_front, c.nResponseTid, c.wSeries, 1, 10, FTDC_CHAIN_CONTINUE);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Count(c.pszResponse) == 1; }));
+    EXPECT_EQ(-2, c.pRequest(pApi, nRequestID++));
+
+    SendAnswer(m_front, c.nResponseTid, c.wSeries, 2, 10, FTDC_CHAIN_LAST);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Count(c.pszResponse) == 2; }));
+    // The per-second limit may still refuse it, the awaited limit may not.
+    const int nAfterAnswer = c.pRequest(pApi, nRequestID++);
+    EXPECT_TRUE(nAfterAnswer == 0 || nAfterAnswer == -3) << nAfterAnswer;
+    if (nAfterAnswer == 0) {
+        EXPECT_EQ(-2, c.pRequest(pApi, nRequestID++));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, TraderApiAwaitTest,
+                         testing::Values(TAwaitCase{"Queries", 4, 1, QueryExchange,
+                                                    TID_RspQryExchange, "OnRspQryExchange"},
+                                         TAwaitCase{"Orders", 1, 200, InsertOrder,
+                                                    TID_RspOrderInsert, "OnRspOrderInsert"}),
+                         CaseName<TAwaitCase>);
+
+// Orders answered at once go out at up to 500 in one second of the event
+// loop, which the request log stamps on every line. The orders go on until a
+// second has refused some and the next has accepted again. A machine that
+// cannot send 501 in a second only meets the upper bound.
+TEST_F(TraderApiLifecycleTest, AnsweredOrdersAreLimitedTo500PerSecond) {
+    m_front.SetResponder(AnswerLoginWith(FRONT_TRADING_DAY, AnswerOrderInsert));
+    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    ASSERT_EQ(0, pApi->OpenRequestLog(m_flowDir.File("request.log").c_str()));
+    pApi->Init();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+
+    // Fewer than 200 unanswered at any time, so the awaited limit never bites.
+    std::vector<int> results;
+    int nAccepted = 0;
+    bool bRefused = false;
+    bool bAcceptedAgain = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!bAcceptedAgain && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(WaitFor([&] { return nAccepted - m_spi.Count("OnRspOrderInsert") < 150; }));
+        const int nResult = InsertOrder(pApi, 100 + static_cast<int>(results.size()));
+        results.push_back(nResult);
+        nAccepted += nResult == 0 ? 1 : 0;
+        if (nResult == -3 && !bRefused) {
+            bRefused = true;
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        }
+        bAcceptedAgain = bRefused && nResult == 0;
+    }
+    EXPECT_EQ(bRefused, bAcceptedAgain) << "the next second accepts again";
+
+    // Per second of the log: at most 500 accepted, a refusal only once 500
+    // were, and none accepted after a refusal.
+    const std::vector<std::string> lines = Lines(m_flowDir.Read("request.log"));
+    ASSERT_EQ(results.size(), lines.size());
+    std::string second;
+    int nAcceptedInSecond = 0;
+    bool bRefusedInSecond = false;
+    for (size_t i = 0; i < lines.size(); i++) {
+        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].substr(0, 40));
+        const int nResult = results[i];
+        ASSERT_TRUE(nResult == 0 || nResult == -3) << nResult;
+        ASSERT_GT(lines[i].size(), 17u);
+        const std::string head = ",ReqOrderInsert," + std::to_string(nResult) + ",[";
+        EXPECT_EQ(0, lines[i].compare(17, head.size(), head));
+        if (lines[i].compare(0, 17, second) != 0) {
+            second = lines[i].substr(0, 17);
+            nAcceptedInSecond = 0;
+            bRefusedInSecond = false;
+        }
+        if (nResult == -3) {
+            EXPECT_EQ(500, nAcceptedInSecond) << "refused before 500 in its second";
+            bRefusedInSecond = true;
+        } else {
+            EXPECT_FALSE(bRefusedInSecond) << "accepted after a refusal in the same second";
+            EXPECT_LT(nAcceptedInSecond++, 500) << "more than 500 in one second";
+        }
+    }
+}
+
+// The time text, then the name and the result (requests) or the information
+// part (responses), then the record; no password in the clear anywhere.
+TEST_F(TraderApiLifecycleTest, LogLinesCarryTimeNameResultAndRecord) {
+    const std::string today = Today();
+    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    ASSERT_EQ(0, pApi->OpenRequestLog(m_flowDir.File("request.log").c_str()));
+    ASSERT_EQ(0, pApi->OpenResponseLog(m_flowDir.File("response.log").c_str()));
+    pApi->SubscribePrivate(1);
+    pApi->Init();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    ASSERT_EQ(0, InsertOrder(pApi, 7));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2"); }));
+    CFTDOvixUserPasswordUpdateField update;
+    std::memset(&update, 0, sizeof(update));
+    std::strcpy(update.BrokerID, "0001");
+    std::strcpy(update.UserID, "u1");
+    std::strcpy(update.OldPassword, "oldsecret");
+    std::strcpy(update.NewPassword, "newsecret");
+    ASSERT_EQ(0, pApi->ReqUserPasswordUpdate(&update, 8));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("OnRspUserPasswordUpdate 8 last"); }));
+
+    // Per line: what follows the time text, and a member that must show.
+    const std::string password =
+        "[CFTDOvixUserPasswordUpdateField,BrokerID,0001,UserID,u1,OldPassword,***,NewPassword,***]";
+    const struct {
+        const char *pszFile;
+        std::vector<std::pair<std::string, std::string>> lines;
+    } logs[] = {
+        {"request.log",
+         {{",ReqOrderInsert,0,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,cu2601,"},
+          {",ReqUserPasswordUpdate,0," + password, ""}}},
+        {"response.log",
+         {{",OnRspUserLogin,0,,[CFTDOvixRspUserLoginField,TradingDay,20261222,", ""},
+          {",OnRspOrderInsert,0,,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,cu2601,"},
+          {",OnRtnOrder,[CFTDOvixOrderField,", ",OrderSysID,1,"},
+          {",OnRtnTrade,[CFTDOvixTradeField,", ",TradeID,1,"},
+          {",OnRspUserPasswordUpdate,0,," + password, ""}}},
+    };
+    const std::regex timeText("\\d{8} \\d{2}:\\d{2}:\\d{2}");
+    for (const auto &log : logs) {
+        SCOPED_TRACE(log.pszFile);
+        const std::string text = m_flowDir.Read(log.pszFile);
+        EXPECT_EQ(std::string::npos, text.find("secret"));
+        const std::vector<std::string> lines = Lines(text);
+        ASSERT_EQ(log.lines.size(), lines.size()) << text;
+        for (size_t i = 0; i < lines.size(); i++) {
+            const std::string &line = lines[i];
+            ASSERT_GT(line.size(), 17u) << line;
+            EXPECT_TRUE(std::regex_match(line.substr(0, 17), timeText)) << line;
+            // The event loop's time: today, unless midnight passed meanwhile.
+            const std::string date = line.substr(0, 8);
+            EXPECT_TRUE(date == today || date == Today()) << date;
+            EXPECT_EQ(0, line.compare(17, log.lines[i].first.size(), log.lines[i].first)) << line;
+            EXPECT_NE(std::string::npos, line.find(log.lines[i].second)) << line;
+            EXPECT_EQ(']', line.back()) << line;
+        }
+    }
+}
+
+TEST_F(TraderApiLifecycleTest, WithoutCallbackObjectPackagesAreStillProcessed) {
+    COvixFtdcTraderApi *pApi = NewApi(nullptr, m_flowDir.Path(), m_front.GetPort());
+    ASSERT_EQ(0, pApi->OpenResponseLog(m_flowDir.File("response.log").c_str()));
+    pApi->SubscribePrivate(1);
+    pApi->Init();
+    // Nothing reports the connection: the login is refused until it is up.
+    ASSERT_TRUE(WaitFor([&] { return ReqLogin(pApi, 1) == 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return m_flowDir.Read("response.log").find(",OnRspUserLogin,") != std::string::npos;
+    }));
+    ASSERT_EQ(0, InsertOrder(pApi, 2));
+    ASSERT_TRUE(WaitFor(
+        [&] { return m_flowDir.Read("Private.con") == CountLine(FRONT_TRADING_DAY_PHASE, 2); }));
+    const std::string log = m_flowDir.Read("response.log");
+    for (const char *pszName : {",OnRspOrderInsert,0,,", ",OnRtnOrder,", ",OnRtnTrade,"}) {
+        EXPECT_NE(std::string::npos, log.find(pszName)) << pszName;
+    }
+    EXPECT_EQ(std::string("1,") + FRONT_TRADING_DAY + ",0\n",
+              m_flowDir.Read("TraderApiresume.con"));
+}
+
+TEST_F(TraderApiLifecycleTest, SetCallbackRedirectsTheFollowingCallbacksAndNullSilencesThem) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    ASSERT_EQ(0, InsertOrder(pApi, 2));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2"); }));
+    const size_t nFirst = m_spi.Size();
+
+    pApi->SetCallback(&m_otherSpi);
+    ASSERT_EQ(0, InsertOrder(pApi, 3));
+    ASSERT_TRUE(WaitFor([&] { return m_otherSpi.Has("end 2 4"); }));
+    EXPECT_EQ((std::vector<std::string>{"OnRspOrderInsert 3 last", "start 2 3", "OnRtnOrder 1",
+                                        "end 2 3", "start 2 4", "OnRtnTrade", "end 2 4"}),
+              m_otherSpi.Events());
+    EXPECT_EQ(nFirst, m_spi.Size());
+
+    pApi->SetCallback(nullptr);
+    ASSERT_EQ(0, InsertOrder(pApi, 4));
+    ASSERT_TRUE(WaitFor(
+        [&] { return m_flowDir.Read("Private.con") == CountLine(FRONT_TRADING_DAY_PHASE, 6); }));
+    EXPECT_EQ(nFirst, m_spi.Size());
+    EXPECT_EQ(7u, m_otherSpi.Size());
+
+    pApi->SetCallback(&m_spi);
+    ASSERT_EQ(0, InsertOrder(pApi, 5));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 8"); }));
+    EXPECT_TRUE(m_spi.Has("OnRspOrderInsert 5 last"));
+    EXPECT_FALSE(m_spi.Has("OnRspOrderInsert 4 last"));
+}
+
+TEST_F(TraderApiLifecycleTest, TwoApiObjectsConnectIndependently) {
+    ASSERT_TRUE(m_otherFront.Start());
+    m_otherFront.SetResponder(AnswerAsFront);
+    COvixFtdcTraderApi *pFirst = Connect(m_spi, 1);
+    COvixFtdcTraderApi *pSecond = Connect(m_otherSpi, 1, m_otherFront, m_flowDir.File("other_"));
+    ASSERT_NE(nullptr, pFirst);
+    ASSERT_NE(nullptr, pSecond);
+    ASSERT_TRUE(Login(pFirst, m_spi, 1));
+    ASSERT_TRUE(Login(pSecond, m_otherSpi, 2));
+    ASSERT_EQ(0, InsertOrder(pFirst, 11));
+    ASSERT_EQ(0, InsertOrder(pSecond, 22));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2") && m_otherSpi.Has("end 2 2"); }));
+
+    EXPECT_TRUE(m_spi.Has("OnRspOrderInsert 11 last"));
+    EXPECT_FALSE(m_spi.Has("OnRspOrderInsert 22 last"));
+    EXPECT_TRUE(m_otherSpi.Has("OnRspOrderInsert 22 last"));
+    EXPECT_FALSE(m_otherSpi.Has("OnRspOrderInsert 11 last"));
+    for (const CFrontSimulator *pFront : {&m_front, &m_otherFront}) {
+        EXPECT_EQ(1, CountReceived(*pFront, TID_ReqUserLogin));
+        EXPECT_EQ(1, CountReceived(*pFront, TID_ReqOrderInsert));
+    }
+    EXPECT_EQ(11u, LastReceived(m_front, TID_ReqOrderInsert).header.RequestId);
+    EXPECT_EQ(22u, LastReceived(m_otherFront, TID_ReqOrderInsert).header.RequestId);
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 2), m_flowDir.Read("Private.con"));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 2), m_flowDir.Read("other_Private.con"));
+
+    // Losing one connection leaves the other at work.
+    m_front.CloseConnections();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Count("lost") == 1; }));
+    EXPECT_EQ(-1, InsertOrder(pFirst, 12));
+    ASSERT_EQ(0, InsertOrder(pSecond, 23));
+    ASSERT_TRUE(WaitFor([&] { return m_otherSpi.Has("OnRspOrderInsert 23 last"); }));
+    EXPECT_EQ(0, m_otherSpi.Count("lost"));
+}
+
+// The threads of this process.
+int ThreadCount() {
+    int nCount = 0;
+    if (DIR *pDir = opendir("/proc/self/task")) {
+        while (const dirent *pEntry = readdir(pDir)) {
+            nCount += pEntry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(pDir);
+    }
+    return nCount;
+}
+
+// A loopback listener that never accepts: the system completes connections
+// into its queue until the queue is full, after which attempts hang.
+class CSilentListener {
+public:
+    explicit CSilentListener(int nBacklog) {
+        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t nLength = sizeof(address);
+        if (bind(m_nSocket, reinterpret_cast<sockaddr *>(&address), nLength) == 0 &&
+            listen(m_nSocket, nBacklog) == 0 &&
+            getsockname(m_nSocket, reinterpret_cast<sockaddr *>(&address), &nLength) == 0) {
+            m_nPort = ntohs(address.sin_port);
+        }
+    }
+    ~CSilentListener() {
+        for (int nSocket : m_fillers) {
+            close(nSocket);
+        }
+        Close();
+    }
+    CSilentListener(const CSilentListener &) = delete;
+    CSilentListener &operator=(const CSilentListener &) = delete;
+
+    int GetPort() const { return m_nPort; }
+    void Close() {
+        if (m_nSocket >= 0) {
+            close(m_nSocket);
+            m_nSocket = -1;
+        }
+    }
+    // Connects until an attempt no longer completes within 200 ms.
+    void FillQueue() {
+        for (int i = 0; i < 16; i++) {
+            const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            m_fillers.push_back(nSocket);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(m_nPort));
+            connect(nSocket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+            const bool bConnected = WaitFor(
+                [&] {
+                    sockaddr_in peer;
+                    socklen_t nLength = sizeof(peer);
+                    return getpeername(nSocket, reinterpret_cast<sockaddr *>(&peer), &nLength) == 0;
+                },
+                std::chrono::milliseconds(200));
+            if (!bConnected) {
+                return;
+            }
+        }
+    }
+
+private:
+    int m_nSocket = -1;
+    int m_nPort = 0;
+    std::vector<int> m_fillers;
+};
+
+enum TFrontKind { FRONT_CONNECTED, FRONT_NOTHING_LISTENS, FRONT_SILENT, FRONT_CONNECT_HANGS };
+
+struct TReleaseCase {
+    const char *pszName;
+    TFrontKind nKind;
+    int nMaxMilliseconds;
+};
+
+void PrintTo(const TReleaseCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiReleaseTest : public TraderApiFixture,
+                             public testing::WithParamInterface<TReleaseCase> {};
+
+// Release stops both threads of the object, at most after the connection
+// attempt in progress (5 s).
+TEST_P(TraderApiReleaseTest, ReleaseReturnsPromptlyAndLeavesNoThread) {
+    const TReleaseCase &c = GetParam();
+    CSilentListener listener(c.nKind == FRONT_CONNECT_HANGS ? 0 : 5);
+    ASSERT_NE(0, listener.GetPort());
+    if (c.nKind == FRONT_NOTHING_LISTENS) {
+        listener.Close();
+    } else if (c.nKind == FRONT_CONNECT_HANGS) {
+        listener.FillQueue();
+    }
+    const int nThreads = ThreadCount();
+    COvixFtdcTraderApi *pApi =
+        NewApi(&m_spi, m_flowDir.Path(),
+               c.nKind == FRONT_CONNECTED ? m_front.GetPort() : listener.GetPort());
+    pApi->SubscribePrivate(1);
+    pApi->Init();
+    EXPECT_EQ(nThreads + 2, ThreadCount());  // the worker and the connect thread
+    if (c.nKind == FRONT_CONNECTED || c.nKind == FRONT_SILENT) {
+        ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    }
+    if (c.nKind == FRONT_CONNECTED) {
+        ASSERT_TRUE(Login(pApi, m_spi, 1));
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    Release(pApi);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
+              c.nMaxMilliseconds);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == nThreads; }, std::chrono::seconds(1)))
+        << ThreadCount() << " threads, " << nThreads << " before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, TraderApiReleaseTest,
+                         testing::Values(TReleaseCase{"Connected", FRONT_CONNECTED, 2000},
+                                         TReleaseCase{"NothingListens", FRONT_NOTHING_LISTENS,
+                                                      2000},
+                                         TReleaseCase{"AcceptsButNeverAnswers", FRONT_SILENT, 2000},
+                                         TReleaseCase{"ConnectHangs", FRONT_CONNECT_HANGS, 7000}),
+                         CaseName<TReleaseCase>);
+
+TEST_F(TraderApiLifecycleTest, JoinBeforeInitAndRequestsAfterTheConnectionFail) {
+    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    EXPECT_EQ(1, pApi->Join());  // no worker thread yet
+    pApi->SubscribePrivate(1);
+    pApi->Init();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    // The front goes for good, so no reconnection can come in between.
+    m_front.Stop();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Count("lost") == 1; }));
+
+    CFTDOvixReqUserLogoutField logout = {"0001", "u1"};
+    CFTDOvixDisseminationField topic = {PRIVATE_SERIES, 0};
+    CFTDOvixQryOrderField queryOrder;
+    std::memset(&queryOrder, 0, sizeof(queryOrder));
+    const struct {
+        const char *pszName;
+        std::function<int()> request;
+    } requests[] = {
+        {"ReqUserLogin", [&] { return ReqLogin(pApi, 2); }},
+        {"ReqUserLogout", [&] { return pApi->ReqUserLogout(&logout, 3); }},
+        {"ReqOrderInsert", [&] { return InsertOrder(pApi, 4); }},
+        {"ReqSubscribeTopic", [&] { return pApi->ReqSubscribeTopic(&topic, 5); }},
+        {"ReqQryOrder", [&] { return pApi->ReqQryOrder(&queryOrder, 6); }},
+        {"ReqQryExchange", [&] { return QueryExchange(pApi, 7); }},
+    };
+    for (const auto &r : requests) {
+        EXPECT_EQ(-1, r.request()) << r.pszName;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The topics end to end: what the login asks of every series, the count file
+// across runs and trading days, the front's start numbers, sequence gaps and
+// market data as the application sees it.
+#include <algorithm>
+
+#include "traderapi_fixture.h"
+
+namespace {
+
+typedef std::vector<std::pair<int, int>> Starts;
+
+class TraderApiTopicsTest : public TraderApiFixture {};
+
+struct TLoginCase {
+    const char *pszName;
+    int nResumeType;
+    int nPrivateStart;  // what the login asks of series 2
+};
+
+void PrintTo(const TLoginCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiLoginStartsTest : public TraderApiFixture,
+                                 public testing::WithParamInterface<TLoginCase> {};
+
+// The request series always resume at their count, 0 on a new connection.
+TEST_P(TraderApiLoginStartsTest, LoginAsksEverySeriesByItsResumeType) {
+    // An earlier run took 57 private packages after its login on data centre 7.
+    m_flowDir.Write("Private.con", CountLine(FRONT_TRADING_DAY_PHASE, 57));
+    m_flowDir.Write("TraderApiresume.con", std::string("1,") + FRONT_TRADING_DAY + ",7\n");
+    COvixFtdcTraderApi *pApi = Connect(m_spi, GetParam().nResumeType);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+
+    const TFrontReceived login = LastReceived(m_front, TID_ReqUserLogin);
+    EXPECT_EQ((Starts{{1, 0}, {2, GetParam().nPrivateStart}, {4, 0}}), LoginStarts(login));
+    // The login carries the resume file's trading day (wire offset 0) and data
+    // centre (wire offset 242, after the nine text members).
+    ASSERT_GE(login.content.size(), 4u + 246u);
+    EXPECT_STREQ(FRONT_TRADING_DAY, reinterpret_cast<const char *>(&login.content[4]));
+    EXPECT_EQ(7u, LoadBigEndian(&login.content[4 + 242], 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(ResumeTypes, TraderApiLoginStartsTest,
+                         testing::Values(TLoginCase{"Restart", 0, 0}, TLoginCase{"Resume", 1, 57},
+                                         TLoginCase{"Latest", 2, -1}),
+                         CaseName<TLoginCase>);
+
+struct TRestartCase {
+    const char *pszName;
+    const char *pszTradingDay;  // of the second run's login
+    int nPhase;                 // then in the count file
+    int nCount;
+};
+
+void PrintTo(const TRestartCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiRestartTest : public TraderApiFixture,
+                             public testing::WithParamInterface<TRestartCase> {};
+
+// A second run on the same flow path asks the private topic from where the
+// first stopped; a new trading day in its login answer then starts it anew.
+TEST_P(TraderApiRestartTest, ResumesAfterTheLastPrivatePackage) {
+    const TRestartCase &c = GetParam();
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    m_front.Burst(PRIVATE_SERIES, 1, 120, TID_RtnOrder, 8);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 120"); }));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 120), m_flowDir.Read("Private.con"));
+    Release(pApi);
+
+    m_front.SetResponder(AnswerLoginWith(c.pszTradingDay, AnswerAsFront));
+    pApi = Connect(m_otherSpi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_otherSpi, 2));
+    EXPECT_EQ((Starts{{1, 0}, {2, 120}, {4, 0}}),
+              LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
+    EXPECT_EQ(CountLine(c.nPhase, c.nCount), m_flowDir.Read("Private.con"));
+    EXPECT_STREQ(c.pszTradingDay, pApi->GetTradingDay());
+
+    // One the client has already taken is dropped; the next one is taken.
+    const unsigned int nNext = static_cast<unsigned int>(c.nCount) + 1;
+    SendPrivateOrder(m_front, nNext - 1);
+    SendPrivateOrder(m_front, nNext);
+    ASSERT_TRUE(WaitFor([&] { return m_otherSpi.Has("end 2 " + std::to_string(nNext)); }));
+    EXPECT_FALSE(m_otherSpi.Has("start 2 " + std::to_string(nNext - 1)));
+    EXPECT_EQ(1, m_otherSpi.Count("OnRtnOrder"));
+    EXPECT_EQ(CountLine(c.nPhase, c.nCount + 1), m_flowDir.Read("Private.con"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TradingDays, TraderApiRestartTest,
+    testing::Values(TRestartCase{"SameDay", FRONT_TRADING_DAY, FRONT_TRADING_DAY_PHASE, 120},
+                    TRestartCase{"NewDay", "20261223", FRONT_TRADING_DAY_PHASE + 1, 0}),
+    CaseName<TRestartCase>);
+
+TEST_F(TraderApiTopicsTest, StartNumbersSetTheCount) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 2);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    m_front.Send(TID_RtnDisseminationStart, 0, 0, 0, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
+        CFTDOvixDisseminationField unsubscribed = {6, 9};
+        CFTDOvixDisseminationField forPrivate = {PRIVATE_SERIES, 300};
+        package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &unsubscribed);
+        package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &forPrivate);
+    });
+    // Without the start number this one would be a gap.
+    SendPrivateOrder(m_front, 301);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("OnRtnOrder 301"); }));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 301), m_flowDir.Read("Private.con"));
+}
+
+TEST_F(TraderApiTopicsTest, GapOnThePrivateTopicIsNotDeliveredAndDropsTheConnection) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    SendPrivateOrder(m_front, 1);
+    SendPrivateOrder(m_front, 3);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 40961"); }));
+    EXPECT_TRUE(m_spi.Has("OnRtnOrder 1"));
+    EXPECT_FALSE(m_spi.Has("start 2 3"));
+    EXPECT_FALSE(m_spi.Has("OnRtnOrder 3"));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 1), m_flowDir.Read("Private.con"));
+}
+
+// The application has no market data callback: it sees the package frame
+// alone. Full records are logged, merged updates are not.
+TEST_F(TraderApiTopicsTest, MarketDataGivesPackagesWithNothingInside) {
+    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    ASSERT_EQ(0, pApi->OpenResponseLog(m_flowDir.File("response.log").c_str()));
+    pApi->Init();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+
+    // A full record: its topic is the request id.
+    m_front.Send(TID_RtnDepthMarketData, 0, 5, 31, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
+        CFTDOvixDepthMarketDataField depth;
+        std::memset(&depth, 0, sizeof(depth));
+        std::strcpy(depth.InstrumentID, "cu2601");
+        depth.LastPrice = 71230.0;
+        package.AddField(DescriptorOf<CFTDOvixDepthMarketDataField>(), &depth);
+    });
+    // An update of parts of it: its topic is the series.
+    m_front.Send(TID_RtnMarketDataUpdate, 7, 6, 0, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
+        CFTDOvixMarketDataUpdateTimeField updateTime;
+        std::memset(&updateTime, 0, sizeof(updateTime));
+        std::strcpy(updateTime.InstrumentID, "cu2601");
+        std::strcpy(updateTime.UpdateTime, "09:30:01");
+        CFTDOvixMarketDataLastMatchField lastMatch;
+        std::memset(&lastMatch, 0, sizeof(lastMatch));
+        lastMatch.LastPrice = 71240.0;
+        package.AddField(DescriptorOf<CFTDOvixMarketDataUpdateTimeField>(), &updateTime);
+        package.AddField(DescriptorOf<CFTDOvixMarketDataLastMatchField>(), &lastMatch);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 7 6"); }));
+
+    const std::vector<std::string> events = m_spi.Events();
+    for (const char *pszStart : {"start 31 5", "start 7 6"}) {
+        SCOPED_TRACE(pszStart);
+        const auto start = std::find(events.begin(), events.end(), pszStart);
+        ASSERT_NE(events.end(), start);
+        ASSERT_NE(events.end(), start + 1);
+        EXPECT_EQ("end" + std::string(pszStart).substr(5), *(start + 1));
+    }
+    // One line, of the full record.
+    const std::string log = m_flowDir.Read("response.log");
+    const std::string line = ",OnRtnDepthMarketData,[CFTDOvixDepthMarketDataField,";
+    const size_t nFirst = log.find(line);
+    EXPECT_NE(std::string::npos, nFirst);
+    EXPECT_EQ(nFirst, log.rfind(",OnRtnDepthMarketData,"));
+}
+
+}  // namespace
