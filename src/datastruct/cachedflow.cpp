@@ -80,6 +80,20 @@ bool CCachedFlow::ReleaseOldest() {
 }
 
 int CCachedFlow::Append(const void *pData, int nLength) {
+    const int nId = AppendMessage(pData, nLength);
+    if (nId >= 0) {
+        NotifyAppended();
+    }
+    return nId;
+}
+
+void CCachedFlow::NotifyAppended() {
+    if (m_pAppendListener != nullptr) {
+        m_pAppendListener->Notify();
+    }
+}
+
+int CCachedFlow::AppendMessage(const void *pData, int nLength) {
     if (nLength < 0 || nLength > m_nDataBlockSize) {
         return -1;
     }
@@ -111,11 +125,6 @@ int CCachedFlow::Append(const void *pData, int nLength) {
     const unsigned int nTotal = static_cast<unsigned int>(m_nTotalBytes) + nLength + 8;
     m_nTotalBytes = static_cast<int>(nTotal);
     m_nKiloBytes = static_cast<int>(nTotal >> 10);
-    if (m_pAppendListener != nullptr) {
-        // The woken reader must find the new message counted.
-        OnCountChanged();
-        m_pAppendListener->Notify();
-    }
     return nId;
 }
 

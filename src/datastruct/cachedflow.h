@@ -47,9 +47,10 @@ public:
     virtual void ClearAppendListener();
 
 protected:
-    // Called when an append is about to wake the reader; a subclass that
-    // keeps a copy of the count for other threads refreshes it here.
-    virtual void OnCountChanged() {}
+    // Append without the listener's notification; the id, or -1.
+    int AppendMessage(const void *pData, int nLength);
+    // Tells the append listener, if any, that a message was appended.
+    void NotifyAppended();
     // The held count has reached max cached.
     bool IsCacheFull() const;
     // Releases the oldest held message; false when none is held.

@@ -29,12 +29,20 @@ int CLockedCachedFlow::GetCount() const {
 }
 
 int CLockedCachedFlow::Append(const void *pData, int nLength) {
-    CMutexGuard guard(m_lock);
-    if (IsCacheFull()) {
-        return -1;
+    int nId;
+    {
+        CMutexGuard guard(m_lock);
+        if (IsCacheFull()) {
+            return -1;
+        }
+        nId = AppendMessage(pData, nLength);
+        RefreshCopies();
     }
-    const int nId = CCachedFlow::Append(pData, nLength);
-    RefreshCopies();
+    // Outside the lock: the reactor woken here reads the message at once, and
+    // must not find the lock still held by this thread and sleep on it.
+    if (nId >= 0) {
+        NotifyAppended();
+    }
     return nId;
 }
 

@@ -26,10 +26,6 @@ public:
     int Append(const void *pData, int nLength) override;
     int AttachUnderFlow(CFlow *pFlow) override;
 
-protected:
-    // Before the append wakes the reactor, so that its reader sees the message.
-    void OnCountChanged() override { RefreshCopies(); }
-
 private:
     // Refreshes the copies read without the lock; called under the lock
     // after every change.

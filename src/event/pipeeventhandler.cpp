@@ -84,6 +84,9 @@ int CPipeEventHandler::BuildPair(int nPort) {
         DESIGN_ERROR("Can not create socket for Pipe");
     }
     OsSetReuseAddress(client);
+    // A wake-up byte must leave at once, not wait for the previous one's
+    // acknowledgement.
+    OsSetNoDelay(client);
     if (!OsSetNonBlocking(client)) {
         RUNTIME_ERROR("Can not set FIONBIO\n");
     }
