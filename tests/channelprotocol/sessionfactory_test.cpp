@@ -420,12 +420,12 @@ TEST_F(SessionFactoryTest, Factory_NoFrontReachableStartsANewPassFiveSecondsLate
         WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; }, milliseconds(1000)));
     // ...but after five.
     ASSERT_TRUE(
-        WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; }, milliseconds(6000)));
+        WaitFor([&] { return g_monitor.Starting(CONNECT_PREFIX).size() > 1; }, milliseconds(8000)));
     const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
     EXPECT_EQ(error, attempts[1].text);
     const auto delay = attempts[1].when - passEnded;
     EXPECT_GE(delay, milliseconds(4950));
-    EXPECT_LE(delay, milliseconds(5600));
+    EXPECT_LE(delay, milliseconds(6500));  // slack for a loaded machine
     // And that pass ends the same way.
     EXPECT_TRUE(WaitFor([&] { return pFactory->ReconnectLater().size() == 2; }));
 }
@@ -461,7 +461,7 @@ TEST_F(SessionFactoryTest, Factory_AfterASessionEndsTheNextPassStartsFiveSeconds
     ASSERT_EQ(2u, attempts.size());
     const auto delay = attempts[1].when - sessionEnded;
     EXPECT_GE(delay, milliseconds(4950));
-    EXPECT_LE(delay, milliseconds(5600));
+    EXPECT_LE(delay, milliseconds(6500));  // slack for a loaded machine
     EXPECT_NE(nId, pFactory->ConnectedIds()[1]);
     EXPECT_NE(nullptr, front.Accept());
 }

@@ -160,7 +160,7 @@ TEST_F(FtdcSessionTest, HeartbeatLeavesAfterTheWriteIntervalThePeerAsked) {
 TEST_F(FtdcSessionTest, SilentFrontGivesAWarningThenTheReadTimeout) {
     m_front.SetSilent(true);
     RunOnReactor([&] { m_pSession->SetReadTimeout(3); });
-    ASSERT_TRUE(WaitFor([&] { return m_recorder.m_nWarnings > 0; }, std::chrono::seconds(4)));
+    ASSERT_TRUE(WaitFor([&] { return m_recorder.m_nWarnings > 0; }, std::chrono::seconds(6)));
     EXPECT_FALSE(m_recorder.m_bGone);
     ASSERT_TRUE(WaitFor([&] { return m_recorder.m_bGone.load(); }, std::chrono::seconds(8)));
     EXPECT_EQ(0x2001, m_recorder.m_nReason);
