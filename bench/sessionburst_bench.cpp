@@ -17,9 +17,9 @@
 #include "event/callhandler.h"
 #include "event/selectreactor.h"
 #include "ftdcprotocol/ftdcsession.h"
+#include "loopback.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
-#include "platform/ossocket.h"
 #include "utility/bigendian.h"
 
 namespace {
@@ -50,22 +50,6 @@ std::vector<char> MakeChunk() {
     return chunk;
 }
 
-// A loopback listener on a port the system assigns.
-struct TListener {
-    OsSocket server;
-    unsigned short nPort;
-};
-
-TListener Listen() {
-    unsigned int nLoopback = 0;
-    OsParseIpv4("127.0.0.1", &nLoopback);
-    TListener listener = {OsCreateTcpSocket(), 0};
-    OsBind(listener.server, nLoopback, 0);
-    OsListen(listener.server, 1);
-    OsGetSockName(listener.server, nullptr, &listener.nPort);
-    return listener;
-}
-
 // Accepts one connection and writes the burst to it.
 void WriteBurst(OsSocket server) {
     const OsSocket peer = OsAccept(server, nullptr, nullptr);
@@ -91,12 +75,9 @@ void WriteBurst(OsSocket server) {
 }
 
 double BareReadLoopRate() {
-    const TListener listener = Listen();
+    const TLoopbackListener listener = ListenOnLoopback();
     std::thread writer(WriteBurst, listener.server);
-    unsigned int nLoopback = 0;
-    OsParseIpv4("127.0.0.1", &nLoopback);
-    const OsSocket client = OsCreateTcpSocket();
-    OsConnect(client, nLoopback, listener.nPort);
+    const OsSocket client = ConnectToLoopback(listener.nPort);
     std::vector<char> buffer(65536);
     const long long nTotal = static_cast<long long>(PACKAGES) * PACKAGE_SIZE;
     long long nRead = 0;
@@ -139,7 +120,7 @@ void BM_SessionBurst(benchmark::State &state) {
     const double dRssBefore = PeakResidentMegabytes();
     double dRate = 0;
     for (auto _ : state) {
-        const TListener listener = Listen();
+        const TLoopbackListener listener = ListenOnLoopback();
         std::thread writer(WriteBurst, listener.server);
         CSelectReactor reactor;
         CCallHandler caller(&reactor);

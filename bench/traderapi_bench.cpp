@@ -21,18 +21,12 @@
 #include "OvixFtdcTraderApi.h"
 #include "frontsim.h"
 #include "ftdcprotocol/ftdfields.h"
-#include "platform/ossocket.h"
+#include "loopback.h"
 #include "utility/bigendian.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double Percentile(std::vector<double> samples, double dFraction) {
-    const size_t n = static_cast<size_t>(static_cast<double>(samples.size() - 1) * dFraction);
-    std::nth_element(samples.begin(), samples.begin() + static_cast<long>(n), samples.end());
-    return samples[n];
-}
 
 double ResidentMegabytes() {
     std::ifstream status("/proc/self/status");
@@ -88,50 +82,6 @@ CFTDOvixInputOrderField Order() {
     return order;
 }
 
-// One-way-free round trips of a request and response of the given sizes.
-std::vector<double> PingPong(int nRequest, int nResponse, int nCount) {
-    unsigned int nLoopback = 0;
-    OsParseIpv4("127.0.0.1", &nLoopback);
-    const OsSocket server = OsCreateTcpSocket();
-    OsBind(server, nLoopback, 0);
-    OsListen(server, 1);
-    unsigned short nPort = 0;
-    OsGetSockName(server, nullptr, &nPort);
-    const OsSocket client = OsCreateTcpSocket();
-    OsConnect(client, nLoopback, nPort);
-    const OsSocket peer = OsAccept(server, nullptr, nullptr);
-    OsSetNoDelay(client);
-    OsSetNoDelay(peer);
-    auto exchange = [](OsSocket socket, std::vector<char> &buffer, int nIn, int nOut) {
-        for (int n = 0; n < nIn;) {
-            n += OsRecv(socket, buffer.data(), nIn - n);
-        }
-        OsSend(socket, buffer.data(), nOut);
-    };
-    std::thread echo([&] {
-        std::vector<char> buffer(4096);
-        for (int i = 0; i < nCount; i++) {
-            exchange(peer, buffer, nRequest, nResponse);
-        }
-    });
-    std::vector<char> buffer(4096);
-    std::vector<double> samples;
-    for (int i = 0; i < nCount; i++) {
-        const auto start = Clock::now();
-        OsSend(client, buffer.data(), nRequest);
-        for (int n = 0; n < nResponse;) {
-            n += OsRecv(client, buffer.data(), nResponse - n);
-        }
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::microseconds(2500));  // the same 400 per second
-    }
-    echo.join();
-    OsCloseSocket(client);
-    OsCloseSocket(peer);
-    OsCloseSocket(server);
-    return samples;
-}
-
 void BM_OrderRoundTrip(benchmark::State &state) {
     const int nOrders = static_cast<int>(state.range(0));
     CFrontSimulator front;
@@ -179,7 +129,8 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     front.Stop();
     // Framing 4, compression 2, FTDC 20, frames: the order (270) and the
     // response information (85).
-    const std::vector<double> bare = PingPong(26 + 4 + 270, 26 + 8 + 270 + 85, 2000);
+    const std::vector<double> bare =
+        PingPongRoundTrips(26 + 4 + 270, 26 + 8 + 270 + 85, 2000, std::chrono::microseconds(2500));
     state.counters["median_us"] = Percentile(samples, 0.5);
     state.counters["p99_us"] = Percentile(samples, 0.99);
     state.counters["pingpong_median_us"] = Percentile(bare, 0.5);
@@ -232,21 +183,15 @@ void WriteOrderReturns(OsSocket server, int nCount) {
 void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {
     const int nReturns = static_cast<int>(state.range(0));
     const double dBefore = ResidentMegabytes();
-    unsigned int nLoopback = 0;
-    OsParseIpv4("127.0.0.1", &nLoopback);
-    const OsSocket server = OsCreateTcpSocket();
-    OsBind(server, nLoopback, 0);
-    OsListen(server, 1);
-    unsigned short nPort = 0;
-    OsGetSockName(server, nullptr, &nPort);
-    std::thread writer(WriteOrderReturns, server, nReturns);
+    const TLoopbackListener listener = ListenOnLoopback();
+    std::thread writer(WriteOrderReturns, listener.server, nReturns);
     CBenchSpi spi;
     double dRate = 0;
     double dConnected = 0;
     double dAfterReplay = 0;
     double dAfterRequests = 0;
     for (auto _ : state) {
-        COvixFtdcTraderApi *pApi = ConnectApi(spi, nPort, "replay");
+        COvixFtdcTraderApi *pApi = ConnectApi(spi, listener.nPort, "replay");
         const auto start = Clock::now();
         while (spi.m_nOrders < nReturns) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -262,7 +207,7 @@ void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {
         pApi->Release();
     }
     writer.join();
-    OsCloseSocket(server);
+    OsCloseSocket(listener.server);
     state.counters["callbacks_per_s"] = dRate;
     state.counters["rss_before_mb"] = dBefore;
     state.counters["rss_connected_after_replay_mb"] = dAfterReplay - dBefore;

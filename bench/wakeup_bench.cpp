@@ -14,61 +14,13 @@
 
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
-#include "platform/ossocket.h"
+#include "loopback.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
 
 const int SAMPLES = 5000;
-
-double Median(std::vector<double> samples) {
-    std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
-    return samples[samples.size() / 2];
-}
-
-double Percentile99(std::vector<double> samples) {
-    const size_t n = samples.size() * 99 / 100;
-    std::nth_element(samples.begin(), samples.begin() + n, samples.end());
-    return samples[n];
-}
-
-// One-way times (half a round trip) of a byte bounced over loopback TCP.
-std::vector<double> PingPongOneWay() {
-    unsigned int nLoopback = 0;
-    OsParseIpv4("127.0.0.1", &nLoopback);
-    const OsSocket server = OsCreateTcpSocket();
-    OsBind(server, nLoopback, 0);
-    OsListen(server, 1);
-    unsigned short nPort = 0;
-    OsGetSockName(server, nullptr, &nPort);
-    const OsSocket client = OsCreateTcpSocket();
-    OsConnect(client, nLoopback, nPort);
-    const OsSocket peer = OsAccept(server, nullptr, nullptr);
-    OsSetNoDelay(client);
-    OsSetNoDelay(peer);
-    std::thread echo([&] {
-        char chByte;
-        for (int i = 0; i < SAMPLES; i++) {
-            OsRecv(peer, &chByte, 1);
-            OsSend(peer, &chByte, 1);
-        }
-    });
-    std::vector<double> samples;
-    char chByte = 'x';
-    for (int i = 0; i < SAMPLES; i++) {
-        const auto start = Clock::now();
-        OsSend(client, &chByte, 1);
-        OsRecv(client, &chByte, 1);
-        samples.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                          2);
-    }
-    echo.join();
-    OsCloseSocket(client);
-    OsCloseSocket(peer);
-    OsCloseSocket(server);
-    return samples;
-}
 
 class CTimedPipe : public CPipeEventHandler {
 public:
@@ -81,7 +33,10 @@ public:
 };
 
 void BM_WakeUpLatency(benchmark::State &state) {
-    const double dPingPong = Median(PingPongOneWay());
+    // The one-way time: half a round trip of one byte, paced like the wake-ups.
+    std::vector<double> roundTrips =
+        PingPongRoundTrips(1, 1, SAMPLES, std::chrono::microseconds(100));
+    const double dPingPong = Percentile(roundTrips, 0.5) / 2;
     CSelectReactor reactor;
     CTimedPipe pipe(&reactor, 39950);
     reactor.Create();
@@ -102,9 +57,9 @@ void BM_WakeUpLatency(benchmark::State &state) {
     }
     reactor.Stop();
     reactor.Join();
-    const double dMedian = Median(samples);
+    const double dMedian = Percentile(samples, 0.5);
     state.counters["median_us"] = dMedian;
-    state.counters["p99_us"] = Percentile99(samples);
+    state.counters["p99_us"] = Percentile(samples, 0.99);
     state.counters["pingpong_oneway_us"] = dPingPong;
     state.counters["x_pingpong"] = dMedian / dPingPong;
 }
