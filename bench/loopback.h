@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ossocket.h"
+#include "utility/bigendian.h"
 
 struct TLoopbackListener {
     OsSocket server;
@@ -83,4 +84,48 @@ inline std::vector<double> PingPongRoundTrips(int nRequest, int nResponse, int n
     OsCloseSocket(peer);
     OsCloseSocket(listener.server);
     return samples;
+}
+
+// A front that accepts one connection and writes nCount packages of one series
+// as fast as the client reads: each nPackageSize bytes on the wire (framing,
+// compression, FTDC header, one field frame of zeroes), numbered from 1, from
+// pre-encoded chunks whose numbers are patched. Returns when the client closes.
+inline void WriteSeriesBurst(OsSocket server, int nCount, int nPackageSize, uint16_t wSeries,
+                             uint32_t nTid, uint16_t wFid) {
+    const OsSocket peer = OsAccept(server, nullptr, nullptr);
+    const int CHUNK = 1000;
+    std::vector<char> chunk(static_cast<size_t>(nPackageSize) * CHUNK, 0);
+    for (int i = 0; i < CHUNK; i++) {
+        char *p = chunk.data() + i * nPackageSize;
+        p[0] = 2;  // framing: for the compression layer
+        StoreBigEndian(p + 2, static_cast<uint16_t>(nPackageSize - 4));
+        p[4] = 1;  // compression: for the FTDC layer, plain
+        p[6] = 1;
+        p[7] = 'L';
+        StoreBigEndian(p + 8, wSeries);
+        StoreBigEndian(p + 10, nTid);
+        StoreBigEndian(p + 18, static_cast<uint16_t>(1));
+        StoreBigEndian(p + 20, static_cast<uint16_t>(nPackageSize - 26));
+        StoreBigEndian(p + 26, wFid);
+        StoreBigEndian(p + 28, static_cast<uint16_t>(nPackageSize - 30));
+    }
+    for (int nBase = 0; nBase < nCount; nBase += CHUNK) {
+        for (int i = 0; i < CHUNK; i++) {
+            StoreBigEndian(chunk.data() + i * nPackageSize + 14,
+                           static_cast<uint32_t>(nBase + i + 1));
+        }
+        for (size_t nSent = 0; nSent < chunk.size();) {
+            const int n =
+                OsSend(peer, chunk.data() + nSent, static_cast<int>(chunk.size() - nSent));
+            if (n <= 0) {
+                OsCloseSocket(peer);
+                return;
+            }
+            nSent += static_cast<size_t>(n);
+        }
+    }
+    char chByte;
+    while (OsRecv(peer, &chByte, 1) > 0) {
+    }
+    OsCloseSocket(peer);
 }

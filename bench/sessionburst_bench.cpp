@@ -20,7 +20,6 @@
 #include "loopback.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
-#include "utility/bigendian.h"
 
 namespace {
 
@@ -28,50 +27,10 @@ typedef std::chrono::steady_clock Clock;
 
 const int PACKAGES = 1000000;
 const int PACKAGE_SIZE = 400;  // framing 4, compression 2, FTDC 20, frame 4, data 370
-const int CHUNK = 1000;
 
-// CHUNK packages of series 2; their numbers are patched for every chunk.
-std::vector<char> MakeChunk() {
-    std::vector<char> chunk(static_cast<size_t>(CHUNK) * PACKAGE_SIZE, 0);
-    for (int i = 0; i < CHUNK; i++) {
-        char *p = chunk.data() + i * PACKAGE_SIZE;
-        p[0] = 2;
-        StoreBigEndian(p + 2, static_cast<uint16_t>(PACKAGE_SIZE - 4));
-        p[4] = 1;
-        p[6] = 1;
-        p[7] = 'L';
-        StoreBigEndian(p + 8, static_cast<uint16_t>(2));
-        StoreBigEndian(p + 10, static_cast<uint32_t>(0x5033));
-        StoreBigEndian(p + 18, static_cast<uint16_t>(1));
-        StoreBigEndian(p + 20, static_cast<uint16_t>(PACKAGE_SIZE - 26));
-        StoreBigEndian(p + 26, static_cast<uint16_t>(0x3031));
-        StoreBigEndian(p + 28, static_cast<uint16_t>(PACKAGE_SIZE - 30));
-    }
-    return chunk;
-}
-
-// Accepts one connection and writes the burst to it.
+// The burst of the front: PACKAGES order returns on series 2.
 void WriteBurst(OsSocket server) {
-    const OsSocket peer = OsAccept(server, nullptr, nullptr);
-    std::vector<char> chunk = MakeChunk();
-    for (int nBase = 0; nBase < PACKAGES; nBase += CHUNK) {
-        for (int i = 0; i < CHUNK; i++) {
-            StoreBigEndian(chunk.data() + i * PACKAGE_SIZE + 14,
-                           static_cast<uint32_t>(nBase + i + 1));
-        }
-        for (size_t nSent = 0; nSent < chunk.size();) {
-            const int n =
-                OsSend(peer, chunk.data() + nSent, static_cast<int>(chunk.size() - nSent));
-            if (n <= 0) {
-                OsCloseSocket(peer);
-                return;
-            }
-            nSent += static_cast<size_t>(n);
-        }
-    }
-    char chByte;
-    OsRecv(peer, &chByte, 1);  // until the reader closes
-    OsCloseSocket(peer);
+    WriteSeriesBurst(server, PACKAGES, PACKAGE_SIZE, 2, 0x5033, 0x3031);
 }
 
 double BareReadLoopRate() {

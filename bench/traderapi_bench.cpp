@@ -22,7 +22,6 @@
 #include "frontsim.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "loopback.h"
-#include "utility/bigendian.h"
 
 namespace {
 
@@ -139,45 +138,10 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     state.counters["x_pingpong_p99"] = Percentile(samples, 0.99) / Percentile(bare, 0.99);
 }
 
-// A front that writes nCount private-topic order returns as fast as the
-// client reads, from pre-encoded chunks whose numbers are patched.
+// A front that writes nCount private-topic order returns (a 379-byte order
+// record each) as fast as the client reads.
 void WriteOrderReturns(OsSocket server, int nCount) {
-    const OsSocket peer = OsAccept(server, nullptr, nullptr);
-    const int SIZE = 4 + 2 + 20 + 4 + 379;
-    const int CHUNK = 1000;
-    std::vector<char> chunk(static_cast<size_t>(SIZE) * CHUNK, 0);
-    for (int i = 0; i < CHUNK; i++) {
-        char *p = chunk.data() + i * SIZE;
-        p[0] = 2;
-        StoreBigEndian(p + 2, static_cast<uint16_t>(SIZE - 4));
-        p[4] = 1;
-        p[6] = 1;
-        p[7] = 'L';
-        StoreBigEndian(p + 8, static_cast<uint16_t>(2));
-        StoreBigEndian(p + 10, static_cast<uint32_t>(0x5033));
-        StoreBigEndian(p + 18, static_cast<uint16_t>(1));
-        StoreBigEndian(p + 20, static_cast<uint16_t>(4 + 379));
-        StoreBigEndian(p + 26, static_cast<uint16_t>(0x3031));
-        StoreBigEndian(p + 28, static_cast<uint16_t>(379));
-    }
-    for (int nBase = 0; nBase < nCount; nBase += CHUNK) {
-        for (int i = 0; i < CHUNK; i++) {
-            StoreBigEndian(chunk.data() + i * SIZE + 14, static_cast<uint32_t>(nBase + i + 1));
-        }
-        for (size_t nSent = 0; nSent < chunk.size();) {
-            const int n =
-                OsSend(peer, chunk.data() + nSent, static_cast<int>(chunk.size() - nSent));
-            if (n <= 0) {
-                OsCloseSocket(peer);
-                return;
-            }
-            nSent += static_cast<size_t>(n);
-        }
-    }
-    char chByte;
-    while (OsRecv(peer, &chByte, 1) > 0) {
-    }
-    OsCloseSocket(peer);
+    WriteSeriesBurst(server, nCount, 4 + 2 + 20 + 4 + 379, 2, 0x5033, 0x3031);
 }
 
 void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {

@@ -16,66 +16,12 @@
 #include "OvixFtdcTraderApi.h"
 #include "frontscript.h"
 #include "frontsim.h"
+#include "orderroadspi.h"
 #include "waitfor.h"
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
-
-// Every callback as one line of text, for the test thread.
-class CRecordingSpi : public COvixFtdcTraderCallback {
-public:
-    void OnConnectionUp() override { Add("up"); }
-    void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
-    void OnPackageStart(int nTopicID, int nSequenceNo) override {
-        Add("start " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
-    }
-    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
-        Add("end " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
-    }
-    void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo,
-                        int nRequestID, bool bIsLast) override {
-        Add(std::string("login ") + (pLogin != nullptr ? pLogin->TradingDay : "-") + " " +
-            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
-            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
-    }
-    void OnRspOrderInsert(CFTDOvixInputOrderField *pOrder, CFTDOvixRspInfoField *pInfo,
-                          int nRequestID, bool bIsLast) override {
-        Add(std::string("rsp order ") + (pOrder != nullptr ? pOrder->InstrumentID : "-") + " " +
-            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
-            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
-    }
-    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
-        Add(std::string("rtn order ") + pOrder->OrderSysID);
-    }
-    void OnRspQryExchange(CFTDOvixRspExchangeField *pExchange, CFTDOvixRspInfoField *,
-                          int nRequestID, bool bIsLast) override {
-        Add(std::string("exchange ") + (pExchange != nullptr ? pExchange->ExchangeID : "-") + " " +
-            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
-    }
-
-    std::vector<std::string> Events() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events;
-    }
-    bool Has(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string &e : m_events) {
-            if (e == event) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    void Add(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_events.push_back(event);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_events;
-};
 
 class TraderApiTest : public testing::Test {
 protected:

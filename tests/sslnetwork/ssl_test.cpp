@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
@@ -9,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "channeltestkit.h"
 #include "network/client.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -24,28 +24,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-int CountOpenFds() {
-    int nCount = 0;
-    DIR *pDir = opendir("/proc/self/fd");
-    if (pDir == nullptr) {
-        return -1;
-    }
-    while (readdir(pDir) != nullptr) {
-        nCount++;
-    }
-    closedir(pDir);
-    return nCount;
-}
-
-// A channel does not close its socket when destroyed; its owner disconnects.
-struct CChannelCloser {
-    void operator()(CChannel *pChannel) const {
-        pChannel->Disconnect();
-        delete pChannel;
-    }
-};
-typedef std::unique_ptr<CChannel, CChannelCloser> ChannelPtr;
 
 ChannelPtr ConnectWith(CNetworkFactory *pFactory, const std::string &location) {
     const CServiceName name(location.c_str());

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,38 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "channeltestkit.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
 #include "tcpnetwork/tcpchannel.h"
 #include "tcpnetwork/tcpclient.h"
 #include "tcpnetwork/tcpserver.h"
+#include "waitfor.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-bool WaitFor(const std::function<bool()> &predicate, int nTimeoutMs = 2000) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(nTimeoutMs);
-    while (!predicate()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-int CountOpenFds() {
-    int nCount = 0;
-    DIR *pDir = opendir("/proc/self/fd");
-    if (pDir == nullptr) {
-        return -1;
-    }
-    while (readdir(pDir) != nullptr) {
-        nCount++;
-    }
-    closedir(pDir);
-    return nCount;
-}
 
 // Names with port 0 print a line when parsed; keep it out of the output.
 std::unique_ptr<CServiceName> Quietly(const std::string &location) {
@@ -51,15 +28,6 @@ std::unique_ptr<CServiceName> Quietly(const std::string &location) {
     testing::internal::GetCapturedStdout();
     return name;
 }
-
-// A channel does not close its socket when destroyed; its owner disconnects.
-struct CChannelCloser {
-    void operator()(CChannel *pChannel) const {
-        pChannel->Disconnect();
-        delete pChannel;
-    }
-};
-typedef std::unique_ptr<CChannel, CChannelCloser> ChannelPtr;
 
 // A TCP channel that counts the calls that reach the socket.
 class CCountingChannel : public CTcpChannel {

@@ -1,0 +1,73 @@
+// The callbacks of the road of an order (connection, login, order, its
+// returns, a query, errors), each recorded as one line of text with the
+// values a test checks. Callbacks come on the worker thread, the test reads
+// on its own.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+
+class CRecordingSpi : public COvixFtdcTraderCallback {
+public:
+    void OnConnectionUp() override { Add("up"); }
+    void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
+    void OnPackageStart(int nTopicID, int nSequenceNo) override {
+        Add("start " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
+        Add("end " + std::to_string(nTopicID) + " " + std::to_string(nSequenceNo));
+    }
+    void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo,
+                        int nRequestID, bool bIsLast) override {
+        Add(std::string("login ") + (pLogin != nullptr ? pLogin->TradingDay : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRspOrderInsert(CFTDOvixInputOrderField *pOrder, CFTDOvixRspInfoField *pInfo,
+                          int nRequestID, bool bIsLast) override {
+        Add(std::string("rsp order ") + (pOrder != nullptr ? pOrder->InstrumentID : "-") + " " +
+            std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
+        Add(std::string("rtn order ") + pOrder->OrderSysID);
+    }
+    void OnRtnTrade(CFTDOvixTradeField *pTrade) override {
+        Add(std::string("rtn trade ") + pTrade->TradeID + " " +
+            std::to_string(pTrade->TradeVolume));
+    }
+    void OnRspQryExchange(CFTDOvixRspExchangeField *pExchange, CFTDOvixRspInfoField *,
+                          int nRequestID, bool bIsLast) override {
+        Add(std::string("exchange ") + (pExchange != nullptr ? pExchange->ExchangeID : "-") + " " +
+            std::to_string(nRequestID) + (bIsLast ? " last" : ""));
+    }
+    void OnRspError(CFTDOvixRspInfoField *pInfo, int nRequestID, bool) override {
+        Add("error " + std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
+            std::to_string(nRequestID));
+    }
+
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_events;
+    }
+    bool Has(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const std::string &e : m_events) {
+            if (e == event) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Add(const std::string &event) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(event);
+    }
+    std::mutex m_lock;
+    std::vector<std::string> m_events;
+};
