@@ -17,8 +17,5 @@ struct OsLocalTime {
     int nMillisecond;
 };
 
-// The local date and time of now.
-OsLocalTime OsGetLocalTime();
-
 // The local date and time of nSeconds since 1970; nMillisecond is 0.
 OsLocalTime OsLocalTimeOf(unsigned int nSeconds);

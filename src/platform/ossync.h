@@ -16,6 +16,4 @@ void OsUnlockMutex(OsMutex *pMutex);
 OsSemaphore *OsCreateSemaphore(unsigned int nInitialCount);
 void OsDestroySemaphore(OsSemaphore *pSemaphore);
 void OsWaitSemaphore(OsSemaphore *pSemaphore);
-// Waits at most nMilliseconds; false on time-out.
-bool OsTimedWaitSemaphore(OsSemaphore *pSemaphore, unsigned int nMilliseconds);
 void OsPostSemaphore(OsSemaphore *pSemaphore);

@@ -17,21 +17,6 @@ void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
     *pMilliseconds = static_cast<int>(now.tv_usec / 1000);
 }
 
-OsLocalTime OsGetLocalTime() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    const time_t seconds = now.tv_sec;
-    tm local;
-    localtime_r(&seconds, &local);
-    return OsLocalTime{local.tm_year + 1900,
-                       local.tm_mon + 1,
-                       local.tm_mday,
-                       local.tm_hour,
-                       local.tm_min,
-                       local.tm_sec,
-                       static_cast<int>(now.tv_usec / 1000)};
-}
-
 OsLocalTime OsLocalTimeOf(unsigned int nSeconds) {
     const time_t seconds = static_cast<time_t>(nSeconds);
     tm local = {};

@@ -57,21 +57,6 @@ void OsWaitSemaphore(OsSemaphore *pSemaphore) {
     }
 }
 
-bool OsTimedWaitSemaphore(OsSemaphore *pSemaphore, unsigned int nMilliseconds) {
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += nMilliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(nMilliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    int nResult;
-    while ((nResult = sem_timedwait(&pSemaphore->m_semaphore, &deadline)) != 0 && errno == EINTR) {
-    }
-    return nResult == 0;
-}
-
 void OsPostSemaphore(OsSemaphore *pSemaphore) {
     sem_post(&pSemaphore->m_semaphore);
 }
