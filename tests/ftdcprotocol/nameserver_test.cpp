@@ -361,7 +361,8 @@ TEST_F(NameServerSessionTest, HandlerThatDisconnectsStopsTheReadingOfThatInput) 
     m_handler.m_bDisconnect = true;
     Send(std::string("first\0second\0", 13));
     ASSERT_TRUE(PeerCloses(m_peer.get()));
-    EXPECT_EQ(SESSION_REASON_ORDERLY, m_callback.m_nReason);
+    // The socket closes just before the callback hears of it.
+    EXPECT_TRUE(WaitFor([&] { return m_callback.m_nReason == SESSION_REASON_ORDERLY; }));
     EXPECT_EQ(std::vector<std::string>{std::string("first\0", 6)}, m_handler.Texts());
 }
 
@@ -388,7 +389,7 @@ TEST_P(NameServerSessionLimitTest, TextOverTheLimitDisconnectsAndOneAtTheLimitIs
         EXPECT_TRUE(PeerCloses(m_peer.get()));
         EXPECT_TRUE(m_handler.Texts().empty());
     }
-    EXPECT_EQ(c.nReason, m_callback.m_nReason);
+    EXPECT_TRUE(WaitFor([&] { return m_callback.m_nReason == c.nReason; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
