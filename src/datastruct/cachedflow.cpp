@@ -12,9 +12,9 @@ CCachedFlow::CCachedFlow(bool bWriteThrough, int nMaxCached, int nDataBlockSize)
       m_nFirstCachedId(0),
       m_nMaxCached(nMaxCached),
       m_nDataBlockSize(nDataBlockSize),
+      m_pIndex(new std::unique_ptr<TIndexEntry[]>[INDEX_BLOCKS]),
       m_cache(nDataBlockSize),
       m_nCount(0),
-      m_pIndex(new std::unique_ptr<TIndexEntry[]>[INDEX_BLOCKS]),
       m_nCommPhaseNo(0),
       m_nLastId(0),
       m_nTotalBytes(0),
@@ -77,6 +77,11 @@ bool CCachedFlow::ReleaseOldest() {
     entry.m_pData = nullptr;
     m_nFirstCachedId++;
     return true;
+}
+
+void CCachedFlow::ReleaseBelow(int nId) {
+    while (m_nFirstCachedId < nId && ReleaseOldest()) {
+    }
 }
 
 int CCachedFlow::Append(const void *pData, int nLength) {
@@ -144,6 +149,10 @@ int CCachedFlow::Get(int nId, void *pBuffer, int nLength) {
     if (nId >= m_nCount) {
         return -1;
     }
+    return CopyHeldMessage(nId, pBuffer, nLength);
+}
+
+int CCachedFlow::CopyHeldMessage(int nId, void *pBuffer, int nLength) const {
     const TIndexEntry &entry = Entry(nId);
     if (entry.m_nLength > nLength) {
         EMERGENCY_EXIT("Insufficient buffer length while reading CFlow");

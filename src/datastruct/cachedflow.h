@@ -55,6 +55,13 @@ protected:
     bool IsCacheFull() const;
     // Releases the oldest held message; false when none is held.
     bool ReleaseOldest();
+    // Releases the held messages whose ids are below nId.
+    void ReleaseBelow(int nId);
+    int GetFirstCachedId() const { return m_nFirstCachedId; }
+    // Copies held message nId (first cached id <= nId < count) into the
+    // buffer and returns its length; a buffer shorter than the message ends
+    // the process.
+    int CopyHeldMessage(int nId, void *pBuffer, int nLength) const;
 
 private:
     struct TIndexEntry {
@@ -77,10 +84,12 @@ private:
     int m_nFirstCachedId;
     int m_nMaxCached;
     int m_nDataBlockSize;
+    // INDEX_BLOCKS pointers; a block is allocated with its first entry. Kept
+    // with the settings, away from the counters every append writes, because
+    // the locked flow's reader looks it up on another thread.
+    std::unique_ptr<std::unique_ptr<TIndexEntry[]>[]> m_pIndex;
     CCacheList m_cache;
     int m_nCount;
-    // INDEX_BLOCKS pointers; a block is allocated with its first entry.
-    std::unique_ptr<std::unique_ptr<TIndexEntry[]>[]> m_pIndex;
     uint16_t m_nCommPhaseNo;
     int m_nLastId;
     int m_nTotalBytes;

@@ -2,44 +2,61 @@
 
 CLockedCachedFlow::CLockedCachedFlow(bool bWriteThrough, int nMaxCached, int nDataBlockSize)
     : CCachedFlow(bWriteThrough, nMaxCached, nDataBlockSize),
-      m_nCachedCount(0),
-      m_nCachedPhaseNo(0) {
-    RefreshCopies();
-}
-
-void CLockedCachedFlow::RefreshCopies() {
-    // Stores only on change: the reader polls these, and every store would
-    // take the cache line away from it.
-    const uint16_t nPhaseNo = CCachedFlow::GetCommPhaseNo();
-    if (m_nCachedPhaseNo.load(std::memory_order_relaxed) != nPhaseNo) {
-        m_nCachedPhaseNo.store(nPhaseNo, std::memory_order_release);
-    }
-    const int nCount = CCachedFlow::GetCount();
-    if (m_nCachedCount.load(std::memory_order_relaxed) != nCount) {
-        m_nCachedCount.store(nCount, std::memory_order_release);
-    }
-}
-
-uint16_t CLockedCachedFlow::GetCommPhaseNo() const {
-    return m_nCachedPhaseNo.load(std::memory_order_acquire);
+      m_nPublishedCount(0),
+      m_nAppendsSinceFree(0),
+      m_nReleasedId(0),
+      m_nPublishedPhaseNo(0) {
+    ResetAfterChange();
 }
 
 int CLockedCachedFlow::GetCount() const {
-    return m_nCachedCount.load(std::memory_order_acquire);
+    return m_nPublishedCount.load(std::memory_order_acquire);
+}
+
+uint16_t CLockedCachedFlow::GetCommPhaseNo() const {
+    return m_nPublishedPhaseNo.load(std::memory_order_acquire);
+}
+
+void CLockedCachedFlow::FreeReleasedMessages() {
+    m_nAppendsSinceFree = 0;
+    ReleaseBelow(m_nReleasedId.load(std::memory_order_acquire));
+}
+
+void CLockedCachedFlow::ResetAfterChange() {
+    m_nAppendsSinceFree = 0;
+    m_nReleasedId.store(GetFirstCachedId(), std::memory_order_release);
+    m_nPublishedCount.store(CCachedFlow::GetCount(), std::memory_order_release);
+    m_nPublishedPhaseNo.store(CCachedFlow::GetCommPhaseNo(), std::memory_order_release);
+}
+
+template <typename TChange>
+int CLockedCachedFlow::ChangeWholeFlow(TChange change) {
+    CMutexGuard appendGuard(m_appendLock);
+    CMutexGuard readGuard(m_readLock);
+    // The cached part must first agree with what reads released, since the
+    // released id restarts from it afterwards.
+    FreeReleasedMessages();
+    const int nResult = change();
+    ResetAfterChange();
+    return nResult;
 }
 
 int CLockedCachedFlow::Append(const void *pData, int nLength) {
     int nId;
     {
-        CMutexGuard guard(m_lock);
-        if (IsCacheFull()) {
-            return -1;
+        CMutexGuard guard(m_appendLock);
+        if (IsCacheFull() || ++m_nAppendsSinceFree >= RELEASE_BATCH) {
+            FreeReleasedMessages();
+            if (IsCacheFull()) {
+                return -1;
+            }
         }
         nId = AppendMessage(pData, nLength);
-        RefreshCopies();
+        if (nId >= 0) {
+            m_nPublishedCount.store(nId + 1, std::memory_order_release);
+        }
     }
-    // Outside the lock: the reactor woken here reads the message at once, and
-    // must not find the lock still held by this thread and sleep on it.
+    // Outside the lock: the reactor woken here reads the message at once.
     if (nId >= 0) {
         NotifyAppended();
     }
@@ -47,29 +64,40 @@ int CLockedCachedFlow::Append(const void *pData, int nLength) {
 }
 
 int CLockedCachedFlow::Get(int nId, void *pBuffer, int nLength) {
-    CMutexGuard guard(m_lock);
-    const int nResult = CCachedFlow::Get(nId, pBuffer, nLength);
-    RefreshCopies();
-    ReleaseOldest();
-    return nResult;
+    {
+        CMutexGuard guard(m_readLock);
+        const int nReleasedId = m_nReleasedId.load(std::memory_order_relaxed);
+        if (nId >= nReleasedId) {
+            // Messages from the released id on stay held until this thread
+            // moves the released id past them.
+            const int nCount = m_nPublishedCount.load(std::memory_order_acquire);
+            const int nResult = nId < nCount ? CopyHeldMessage(nId, pBuffer, nLength) : -1;
+            if (nReleasedId < nCount) {
+                m_nReleasedId.store(nReleasedId + 1, std::memory_order_release);
+            }
+            return nResult;
+        }
+    }
+    // Released already: what the cached flow gives for it, which may come
+    // from the under flow that appends write to.
+    return ChangeWholeFlow([&] {
+        const int nResult = CCachedFlow::Get(nId, pBuffer, nLength);
+        ReleaseOldest();
+        return nResult;
+    });
 }
 
 bool CLockedCachedFlow::Truncate(int nCount) {
-    CMutexGuard guard(m_lock);
-    const bool bResult = CCachedFlow::Truncate(nCount);
-    RefreshCopies();
-    return bResult;
+    return ChangeWholeFlow([&] { return CCachedFlow::Truncate(nCount) ? 1 : 0; }) != 0;
 }
 
 void CLockedCachedFlow::SetCommPhaseNo(uint16_t nPhaseNo) {
-    CMutexGuard guard(m_lock);
-    CCachedFlow::SetCommPhaseNo(nPhaseNo);
-    RefreshCopies();
+    ChangeWholeFlow([&] {
+        CCachedFlow::SetCommPhaseNo(nPhaseNo);
+        return 0;
+    });
 }
 
 int CLockedCachedFlow::AttachUnderFlow(CFlow *pFlow) {
-    CMutexGuard guard(m_lock);
-    const int nResult = CCachedFlow::AttachUnderFlow(pFlow);
-    RefreshCopies();
-    return nResult;
+    return ChangeWholeFlow([&] { return CCachedFlow::AttachUnderFlow(pFlow); });
 }

@@ -3,6 +3,16 @@
 // CFlowReader. A full queue refuses appends instead of dropping messages, and
 // every Get releases the oldest message, so one in-order reader frees each
 // message right after reading it. GetCount and GetCommPhaseNo take no lock.
+//
+// Appends and reads do not share a lock, so that a message crossing from one
+// core to the other costs no lock hand-over: appends serialise on the append
+// lock and publish the count; Get copies a published message under the read
+// lock, which only the reading thread and the rare whole-flow changes take,
+// and publishes how far reading has released. The appending thread frees the
+// bytes of released messages itself, every RELEASE_BATCH appends and whenever
+// the queue looks full. Truncate, SetCommPhaseNo and AttachUnderFlow take both
+// locks, and so does a Get of a message older than the cache, which reads the
+// under flow that appends write to.
 #pragma once
 
 #include <atomic>
@@ -22,16 +32,29 @@ public:
     int Get(int nId, void *pBuffer, int nLength) override;
     void SetCommPhaseNo(uint16_t nPhaseNo) override;
     bool Truncate(int nCount) override;
-    // -1 (nothing changed) when max cached messages are held.
+    // -1 (nothing changed) when max cached messages are held unread.
     int Append(const void *pData, int nLength) override;
     int AttachUnderFlow(CFlow *pFlow) override;
 
 private:
-    // Refreshes the copies read without the lock; called under the lock
-    // after every change.
-    void RefreshCopies();
+    enum { RELEASE_BATCH = 32 };
 
-    std::atomic<int> m_nCachedCount;
-    std::atomic<uint16_t> m_nCachedPhaseNo;
-    CMutex m_lock;
+    // Frees the messages that reads have released; under the append lock.
+    void FreeReleasedMessages();
+    // After a whole-flow change under both locks: the released id restarts at
+    // the first cached id and the copies read without a lock are refreshed.
+    void ResetAfterChange();
+    // Runs change() under both locks, between the two steps above, and
+    // returns its result.
+    template <typename TChange>
+    int ChangeWholeFlow(TChange change);
+
+    // One cache line for what the appending thread writes, one for what the
+    // reading thread writes, and one for what rarely changes.
+    alignas(64) std::atomic<int> m_nPublishedCount;
+    int m_nAppendsSinceFree;
+    alignas(64) std::atomic<int> m_nReleasedId;
+    alignas(64) std::atomic<uint16_t> m_nPublishedPhaseNo;
+    CMutex m_appendLock;
+    CMutex m_readLock;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "datastruct/countinglistener.h"
+#include "datastruct/vectorflow.h"
 #include <unistd.h>
 
 #include <string>
@@ -12,43 +13,6 @@
 #include "event/selectreactor.h"
 
 namespace {
-
-// An under flow that keeps every message in a vector and can truncate to any
-// count it holds.
-class CVectorFlow : public CFlow {
-public:
-    int GetCount() const override { return static_cast<int>(m_messages.size()); }
-    uint16_t GetCommPhaseNo() const override { return m_nPhaseNo; }
-    int Get(int nId, void *pBuffer, int nLength) override {
-        if (nId < 0 || nId >= GetCount() || static_cast<int>(m_messages[nId].size()) > nLength) {
-            return -1;
-        }
-        m_messages[nId].copy(static_cast<char *>(pBuffer), m_messages[nId].size());
-        return static_cast<int>(m_messages[nId].size());
-    }
-    void SetCommPhaseNo(uint16_t nPhaseNo) override {
-        if (nPhaseNo != m_nPhaseNo) {
-            m_messages.clear();
-            m_nPhaseNo = nPhaseNo;
-        }
-    }
-    bool Truncate(int nCount) override {
-        if (nCount < 0 || nCount > GetCount()) {
-            return false;
-        }
-        m_messages.resize(nCount);
-        return true;
-    }
-    int Append(const void *pData, int nLength) override {
-        m_messages.emplace_back(static_cast<const char *>(pData), nLength);
-        return GetCount() - 1;
-    }
-    const int *GetCountAddress() const override { return &m_nCountForMonitor; }
-
-    std::vector<std::string> m_messages;
-    uint16_t m_nPhaseNo = 0;
-    int m_nCountForMonitor = 0;
-};
 
 // The content of message nId: its id in text, and a tail that makes lengths
 // differ from one message to the next.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "datastruct/countinglistener.h"
+#include "datastruct/vectorflow.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +48,43 @@ TEST(LockedCachedFlow, FullQueueRefusesAppendsUntilAMessageIsRead) {
     // Reading released message 0.
     EXPECT_EQ("b", Read(flow, 1));
     EXPECT_EQ("<-1>", Read(flow, 0));
+}
+
+// Reads release messages without the append lock; the appends, the under
+// flow and the whole-flow changes must still agree with what was read.
+TEST(LockedCachedFlow, ReadMessagesStayReleasedThroughWholeFlowChanges) {
+    CLockedCachedFlow flow(true, 3, 100);
+    CVectorFlow *pUnder = new CVectorFlow;
+    flow.AttachUnderFlow(pUnder);
+    for (const char *pText : {"a", "b", "c"}) {
+        AppendText(flow, pText);
+    }
+    EXPECT_EQ("a", Read(flow, 0));
+    EXPECT_EQ("b", Read(flow, 1));
+    EXPECT_EQ(3, AppendText(flow, "d"));  // room made by the two reads
+    EXPECT_EQ(4, AppendText(flow, "e"));
+    EXPECT_EQ(-1, AppendText(flow, "f"));
+    EXPECT_EQ("a", Read(flow, 0));  // released: the under flow's copy
+    EXPECT_EQ(5u, pUnder->m_messages.size());
+
+    // Reloaded from the under flow, the first two are unread again: one more
+    // append fills the cache.
+    EXPECT_TRUE(flow.Truncate(2));
+    EXPECT_EQ(2, flow.GetCount());
+    EXPECT_EQ(2, AppendText(flow, "x"));
+    EXPECT_EQ(-1, AppendText(flow, "y"));
+    EXPECT_EQ("x", Read(flow, 2));
+    EXPECT_EQ(3, AppendText(flow, "y"));
+
+    flow.SetCommPhaseNo(0);  // the same phase keeps every message
+    EXPECT_EQ(4, flow.GetCount());
+    EXPECT_EQ("y", Read(flow, 3));
+    flow.SetCommPhaseNo(1);
+    EXPECT_EQ(0, flow.GetCount());
+    for (const char *pText : {"p", "q", "r"}) {
+        AppendText(flow, pText);
+    }
+    EXPECT_EQ(-1, AppendText(flow, "s"));  // the old phase's reads count no more
 }
 
 TEST(LockedCachedFlow, CountSeenWithoutTheLockFollowsEveryChange) {

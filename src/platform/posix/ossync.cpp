@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
-struct OsMutex {
+// A cache line of its own: two mutexes that different threads take must not
+// share one.
+struct alignas(64) OsMutex {
     pthread_mutex_t m_mutex;
 };
 
