@@ -4,9 +4,10 @@
 // CFlowReader. One iteration moves a batch and ends when the reader has the
 // last message; its time, taken by hand, leaves out the baseline below, so
 // items/s is messages per second of the flow alone.
-// Every lock of the flow moves cache lines between the two threads' cores, so
-// the rate follows the cost of that move, which on a shared or virtual
-// machine varies with where the two threads run. Before each batch the same
+// Every message moves cache lines (the count, its index entry, its bytes)
+// from one thread's core to the other's, so the rate follows the cost of that
+// move, which on a shared or virtual machine varies with where the two
+// threads run. Before each batch the same
 // two threads bounce one cache line (a bare ping-pong): x_roundtrip is the
 // time per message in such round trips, measured in the same run.
 #include <benchmark/benchmark.h>
