@@ -43,11 +43,17 @@ public:
     void OnConnectionUp() override { m_bUp = true; }
     void OnRspOrderInsert(CFTDOvixInputOrderField *, CFTDOvixRspInfoField *, int nRequestID,
                           bool) override {
+        m_answeredAt.store(Clock::now().time_since_epoch().count());
         m_nAnswered.store(nRequestID);
+    }
+    // When the last OnRspOrderInsert began.
+    Clock::time_point AnsweredAt() const {
+        return Clock::time_point(Clock::duration(m_answeredAt.load()));
     }
     void OnRtnOrder(CFTDOvixOrderField *) override { m_nOrders.store(m_nOrders + 1); }
     std::atomic<bool> m_bUp{false};
     std::atomic<int> m_nAnswered{0};
+    std::atomic<Clock::rep> m_answeredAt{0};
     std::atomic<int> m_nOrders{0};
 };
 
@@ -109,19 +115,24 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     CFTDOvixInputOrderField order = Order();
     std::vector<double> samples;
     for (auto _ : state) {
+        // The application thread sends and sleeps, as a strategy between two
+        // orders would; the callback takes the time of the answer. An answer
+        // later than the next order's slot delays that order.
         auto next = Clock::now();
         for (int i = 1; i <= nOrders; i++) {
             std::this_thread::sleep_until(next);
-            next += std::chrono::microseconds(2500);
             const auto start = Clock::now();
             if (pApi->ReqOrderInsert(&order, i) != 0) {
                 state.SkipWithError("order refused");
                 break;
             }
+            next = start + std::chrono::microseconds(2500);
+            std::this_thread::sleep_until(next);
             while (spi.m_nAnswered.load() != i) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             samples.push_back(
-                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+                std::chrono::duration<double, std::micro>(spi.AnsweredAt() - start).count());
         }
     }
     pApi->Release();
