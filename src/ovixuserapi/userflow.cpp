@@ -69,11 +69,38 @@ int CUserFlow::Append(const void *, int) {
     return nId;
 }
 
+// Writes nValue in the nWidth bytes at p, right-aligned and blank-padded, as
+// "%*d" does for a value of at most nWidth digits.
+static void FormatRightAligned(char *p, int nWidth, unsigned int nValue) {
+    int i = nWidth;
+    do {
+        p[--i] = static_cast<char>('0' + nValue % 10);
+        nValue /= 10;
+    } while (nValue != 0 && i > 0);
+    while (i > 0) {
+        p[--i] = ' ';
+    }
+}
+
+// The line "%5d,%10d\n" of the phase and the count into szLine (room for the
+// widest, "-2147483648" as the count); its length. Formatted by hand: a
+// replay saves it for every package received.
+static int FormatCountLine(char (&szLine)[32], uint16_t wPhaseNo, int nCount) {
+    if (nCount < 0) {
+        return std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", static_cast<int>(wPhaseNo),
+                             nCount);
+    }
+    FormatRightAligned(szLine, 5, wPhaseNo);
+    szLine[5] = ',';
+    FormatRightAligned(szLine + 6, 10, static_cast<unsigned int>(nCount));
+    szLine[16] = '\n';
+    szLine[17] = '\0';
+    return 17;
+}
+
 bool CUserFlow::Save() {
-    // Room for the widest line, "-2147483648" as the count.
     char szLine[32];
-    const int nLength =
-        std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", static_cast<int>(m_wPhaseNo), m_nCount);
+    const int nLength = FormatCountLine(szLine, m_wPhaseNo, m_nCount);
     if (m_pMapped != nullptr && nLength == LINE_LENGTH) {
         std::memcpy(m_pMapped, szLine, LINE_LENGTH);
         return true;

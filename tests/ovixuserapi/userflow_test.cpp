@@ -47,6 +47,9 @@ TEST_F(UserFlowTest, EachAppendRewritesTheLineInPlace) {
     EXPECT_TRUE(pFlow->Truncate(42));
     EXPECT_EQ(42, pFlow->GetCount());
     EXPECT_EQ("    0,        42\n", Line());
+    pFlow->SetCommPhaseNo(65535);
+    EXPECT_TRUE(pFlow->Truncate(1000000000));
+    EXPECT_EQ("65535,1000000000\n", Line());
 }
 
 TEST_F(UserFlowTest, RestartWithReuseResumesPhaseAndCount) {
