@@ -127,6 +127,10 @@ void CPipeEventHandler::GetIds(int *pReadId, int *pWriteId) {
 }
 
 int CPipeEventHandler::HandleInput() {
+    // Nothing ever travels back on the pair: an acknowledgement sent by the
+    // read would be work on the reactor's thread, between the wake-up and
+    // what it was woken for.
+    OsDeferNextAck(m_readSocket);
     char chByte;
     const int nResult = OsRecv(m_readSocket, &chByte, 1);
     if (nResult == 1) {

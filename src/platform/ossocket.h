@@ -17,6 +17,10 @@ void OsCloseSocket(OsSocket socket);
 bool OsSetNonBlocking(OsSocket socket);  // retries interrupted calls
 bool OsSetReuseAddress(OsSocket socket);
 bool OsSetNoDelay(OsSocket socket);
+// Lets the next read leave its acknowledgement to the system's delayed
+// acknowledgement instead of sending one at once (for a socket that only
+// receives); only a hint, true where unsupported.
+bool OsDeferNextAck(OsSocket socket);
 
 // Dotted-decimal IPv4 text to an address; false for anything else.
 bool OsParseIpv4(const char *pszHost, unsigned int *pAddress);

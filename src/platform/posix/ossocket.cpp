@@ -43,9 +43,8 @@ bool OsSetNonBlocking(OsSocket socket) {
     return true;
 }
 
-static bool SetIntOption(OsSocket socket, int nLevel, int nOption) {
-    const int nOn = 1;
-    return setsockopt(socket, nLevel, nOption, &nOn, sizeof(nOn)) == 0;
+static bool SetIntOption(OsSocket socket, int nLevel, int nOption, int nValue = 1) {
+    return setsockopt(socket, nLevel, nOption, &nValue, sizeof(nValue)) == 0;
 }
 
 bool OsSetReuseAddress(OsSocket socket) {
@@ -54,6 +53,15 @@ bool OsSetReuseAddress(OsSocket socket) {
 
 bool OsSetNoDelay(OsSocket socket) {
     return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY);
+}
+
+bool OsDeferNextAck(OsSocket socket) {
+#ifdef TCP_QUICKACK
+    return SetIntOption(socket, IPPROTO_TCP, TCP_QUICKACK, 0);
+#else
+    (void)socket;
+    return true;
+#endif
 }
 
 bool OsParseIpv4(const char *pszHost, unsigned int *pAddress) {
