@@ -179,6 +179,9 @@ int CFrontSimulator::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSessio
     }
     if (m_responder && !m_bSilent) {
         m_responder(*this, pSession, pPackage);
+        // The answer goes out in the same turn, before the next read, as a
+        // front that answers at once would send it.
+        pSession->GetChannelProtocol()->Flush();
     }
     return 0;
 }
