@@ -1,14 +1,13 @@
 #include "datastruct/cachedflow.h"
 
 #include <gtest/gtest.h>
-
-#include "datastruct/countinglistener.h"
-#include "datastruct/vectorflow.h"
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "datastruct/countinglistener.h"
+#include "datastruct/vectorflow.h"
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
 

@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "datastruct/countinglistener.h"
-#include "datastruct/vectorflow.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "datastruct/countinglistener.h"
 #include "datastruct/flowreader.h"
+#include "datastruct/vectorflow.h"
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
 
