@@ -1,5 +1,6 @@
 #include "compressprotocol/compressutil.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "utility/fatalerror.h"
@@ -9,26 +10,41 @@ static const unsigned int MAX_ZERO_RUN = 15;
 
 static inline bool IsTokenByte(unsigned char c) { return (c & 0xF0) == ESCAPE; }
 
-int Compress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
-             unsigned int *pOutLength) {
-    if (pOut == nullptr || pOutLength == nullptr) {
-        DESIGN_ERROR("NULL != outputBuffer");
+// The length of the zero run at p (p[0] is 0), at most nMax bytes: eight
+// at a time while they are all zero.
+static inline unsigned int ZeroRunLength(const unsigned char *p, unsigned int nMax) {
+    unsigned int nRun = 1;
+    if (nMax >= 8) {
+        uint64_t nWord;
+        std::memcpy(&nWord, p, sizeof(nWord));
+        if (nWord == 0) {
+            nRun = 8;
+        }
     }
+    while (nRun < nMax && p[nRun] == 0) {
+        nRun++;
+    }
+    return nRun;
+}
+
+// bChecked: the room left is checked before every token; without, the caller
+// has made sure of twice the input length.
+template <bool bChecked>
+static int Encode(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
+                  unsigned int *pOutLength) {
     const unsigned int nCapacity = *pOutLength;
     unsigned int i = 0;
     unsigned int o = 0;
     while (i < nInLength) {
         const unsigned char c = pIn[i];
-        if (nCapacity - o < (IsTokenByte(c) ? 2u : 1u)) {
+        if (bChecked && nCapacity - o < (IsTokenByte(c) ? 2u : 1u)) {
             *pOutLength = o;
             return -1;
         }
         if (c == 0) {
-            unsigned int nRun = 1;
-            const unsigned int nMax = nInLength - i < MAX_ZERO_RUN ? nInLength - i : MAX_ZERO_RUN;
-            while (nRun < nMax && pIn[i + nRun] == 0) {
-                nRun++;
-            }
+            const unsigned int nLeft = nInLength - i;
+            const unsigned int nRun =
+                ZeroRunLength(pIn + i, nLeft < MAX_ZERO_RUN ? nLeft : MAX_ZERO_RUN);
             pOut[o++] = static_cast<unsigned char>(ESCAPE | nRun);
             i += nRun;
         } else if (IsTokenByte(c)) {
@@ -42,6 +58,17 @@ int Compress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pO
     }
     *pOutLength = o;
     return 0;
+}
+
+int Compress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,
+             unsigned int *pOutLength) {
+    if (pOut == nullptr || pOutLength == nullptr) {
+        DESIGN_ERROR("NULL != outputBuffer");
+    }
+    // Every byte encodes to at most two.
+    const bool bAlwaysFits = *pOutLength / 2 >= nInLength;
+    return bAlwaysFits ? Encode<false>(pIn, nInLength, pOut, pOutLength)
+                       : Encode<true>(pIn, nInLength, pOut, pOutLength);
 }
 
 int Decompress(const unsigned char *pIn, unsigned int nInLength, unsigned char *pOut,

@@ -58,6 +58,28 @@ bool ReferenceDecode(const Bytes &in, Bytes *pOut) {
     return true;
 }
 
+// The encoder's output defined one byte at a time: the longest zero run of
+// at most 15 bytes, an escape for E0..EF, any other byte as itself.
+Bytes ReferenceEncode(const Bytes &plain) {
+    Bytes out;
+    for (size_t i = 0; i < plain.size();) {
+        if (plain[i] == 0) {
+            size_t nRun = 0;
+            while (nRun < 15 && i + nRun < plain.size() && plain[i + nRun] == 0) {
+                nRun++;
+            }
+            out.push_back(static_cast<unsigned char>(0xE0 + nRun));
+            i += nRun;
+            continue;
+        }
+        if ((plain[i] & 0xF0) == 0xE0) {
+            out.push_back(0xE0);
+        }
+        out.push_back(plain[i++]);
+    }
+    return out;
+}
+
 // Bytes in which zero runs of every length, the bytes E0..EF and other bytes
 // all come up often, with runs of plain bytes long enough for bulk copies.
 Bytes RandomPlain(std::mt19937 &random, size_t nLength) {
@@ -204,6 +226,7 @@ TEST(CompressUtil, CompressFitsOrRefusesForAnyCapacity) {
     for (int n = 0; n < 5000; n++) {
         const Bytes plain = RandomPlain(random, random() % 200);
         const Bytes encoded = Encode(plain);
+        ASSERT_EQ(ReferenceEncode(plain), encoded);
         const unsigned int nCapacity = static_cast<unsigned int>(random() % 400);
         Bytes out;
         const int nResult = RunCodec(Compress, plain, nCapacity, &out);
