@@ -114,13 +114,6 @@ private:
     std::vector<TEvent> m_events;
 };
 
-void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
-    CPackage package;
-    package.Allocate(static_cast<int>(bytes.size()), 0);
-    std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
-    pProtocol->Send(&package, nullptr);
-}
-
 // A channel protocol over the client end of a loopback connection. The reactor
 // runs only where a test starts it; otherwise the test thread drives the
 // protocol's handlers itself.

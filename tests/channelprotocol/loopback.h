@@ -2,7 +2,8 @@
 // 127.0.0.1 with a port chosen by the system, the connected client channel (what
 // a session owns) and the accepted peer, which plays the front with raw socket
 // calls on its own socket. One thread drives the peer; the client belongs to
-// whoever takes it (a channel protocol, a session).
+// whoever takes it (a channel protocol, a session). SendBytes hands bytes to
+// a protocol layer as one package.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +14,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "channelprotocol/protocol.h"
+#include "datastruct/package.h"
 #include "network/channel.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -168,3 +172,10 @@ private:
     std::unique_ptr<CChannel> m_pPeer;
     bool m_bPeerEof = false;
 };
+
+inline void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
+    CPackage package;
+    package.Allocate(static_cast<int>(bytes.size()), 0);
+    std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
+    pProtocol->Send(&package, nullptr);
+}

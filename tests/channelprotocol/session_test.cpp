@@ -67,13 +67,6 @@ public:
     std::string m_bytes;
 };
 
-void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
-    CPackage package;
-    package.Allocate(static_cast<int>(bytes.size()), 0);
-    std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
-    pProtocol->Send(&package, nullptr);
-}
-
 // A session on the client end of a loopback connection. The session deletes
 // itself when it disconnects; a test that leaves it alive disconnects it.
 class SessionTest : public testing::Test {

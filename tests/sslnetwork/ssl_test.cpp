@@ -34,21 +34,6 @@ ChannelPtr ConnectWith(CNetworkFactory *pFactory, const std::string &location) {
     return ChannelPtr(client->Connect(&name));
 }
 
-// Reads exactly nSize bytes from a channel, waiting for them.
-std::string ReadExactly(CChannel *pChannel, size_t nSize) {
-    std::string received;
-    char buffer[4096];
-    WaitFor([&] {
-        const size_t nWanted = std::min(sizeof(buffer), nSize - received.size());
-        const int nRead = pChannel->Read(static_cast<int>(nWanted), buffer);
-        if (nRead > 0) {
-            received.append(buffer, static_cast<size_t>(nRead));
-        }
-        return nRead < 0 || received.size() == nSize;
-    });
-    return received;
-}
-
 // Scripts of the test server.
 void SendHelloAndWaitForClose(SSL *pSsl) {
     ServerWrite(pSsl, "hello");

@@ -79,21 +79,6 @@ protected:
         }));
     }
 
-    // Reads exactly nSize bytes, waiting for them.
-    static std::string ReadExactly(CChannel *pChannel, size_t nSize) {
-        std::string received;
-        char buffer[65536];
-        WaitFor([&] {
-            const size_t nWanted = std::min(sizeof(buffer), nSize - received.size());
-            const int nRead = pChannel->Read(static_cast<int>(nWanted), buffer);
-            if (nRead > 0) {
-                received.append(buffer, static_cast<size_t>(nRead));
-            }
-            return nRead < 0 || received.size() == nSize;
-        });
-        return received;
-    }
-
     std::unique_ptr<CServiceName> m_serverName;
     std::unique_ptr<CTcpServer> m_server;
     std::unique_ptr<CServiceName> m_clientName;
