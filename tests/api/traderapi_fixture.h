@@ -25,6 +25,7 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "ovixuserapi/flowdir.h"
+#include "testrequests.h"
 #include "waitfor.h"
 
 const uint16_t PRIVATE_SERIES = 2;
@@ -211,32 +212,12 @@ inline void SendPrivateOrder(CFrontSimulator &front, unsigned int nNumber) {
                });
 }
 
-// The application's login, order and their front-side checks.
-inline int ReqLogin(COvixFtdcTraderApi *pApi, int nRequestID) {
-    CFTDOvixReqUserLoginField login;
-    std::memset(&login, 0, sizeof(login));
-    std::strcpy(login.BrokerID, "0001");
-    std::strcpy(login.UserID, "u1");
-    std::strcpy(login.Password, "secret");
-    return pApi->ReqUserLogin(&login, nRequestID);
-}
-
+// The login answered, and the front-side checks of the login and the order.
 // True once the login was answered.
 inline bool Login(COvixFtdcTraderApi *pApi, CEventRecorder &spi, int nRequestID) {
     return ReqLogin(pApi, nRequestID) == 0 && WaitFor([&] {
                return spi.Has("OnRspUserLogin " + std::to_string(nRequestID) + " last");
            });
-}
-
-inline int InsertOrder(COvixFtdcTraderApi *pApi, int nRequestID) {
-    CFTDOvixInputOrderField order;
-    std::memset(&order, 0, sizeof(order));
-    std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.InstrumentID, "cu2601");
-    order.Direction = '0';
-    order.LimitPrice = 71230.0;
-    order.Volume = 3;
-    return pApi->ReqOrderInsert(&order, nRequestID);
 }
 
 inline TFrontReceived LastReceived(const CFrontSimulator &front, unsigned int nTid) {

@@ -17,6 +17,7 @@
 #include "frontscript.h"
 #include "frontsim.h"
 #include "orderroadspi.h"
+#include "testrequests.h"
 #include "waitfor.h"
 
 namespace {
@@ -49,23 +50,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
     }
     void Login() {
-        CFTDOvixReqUserLoginField login;
-        std::memset(&login, 0, sizeof(login));
-        std::strcpy(login.BrokerID, "0001");
-        std::strcpy(login.UserID, "u1");
-        std::strcpy(login.Password, "secret");
-        ASSERT_EQ(0, m_pApi->ReqUserLogin(&login, 1));
+        ASSERT_EQ(0, ReqLogin(m_pApi, 1));
         ASSERT_TRUE(WaitFor([&] { return m_spi.Has("login 20261222 0 1 last"); }));
-    }
-    int InsertOrder(int nRequestId) {
-        CFTDOvixInputOrderField order;
-        std::memset(&order, 0, sizeof(order));
-        std::strcpy(order.BrokerID, "0001");
-        std::strcpy(order.InstrumentID, "cu2601");
-        order.Direction = '0';
-        order.LimitPrice = 71230.0;
-        order.Volume = 3;
-        return m_pApi->ReqOrderInsert(&order, nRequestId);
     }
     TFrontReceived LastReceived(unsigned int nTid) {
         TFrontReceived last = {};
@@ -104,7 +90,7 @@ TEST_F(TraderApiTest, RequestsBeforeInitFailAndAreLogged) {
     const std::string log = m_flowPath + "request.log";
     std::remove(log.c_str());
     ASSERT_EQ(0, m_pApi->OpenRequestLog(log.c_str()));
-    EXPECT_EQ(-1, InsertOrder(5));
+    EXPECT_EQ(-1, InsertOrder(m_pApi, 5));
     CFTDOvixQryExchangeField query = {"SHFE"};
     EXPECT_EQ(-1, m_pApi->ReqQryExchange(&query, 6));
     EXPECT_EQ(1, m_pApi->Join());
@@ -129,7 +115,7 @@ TEST_F(TraderApiTest, TheRoadOfOneOrder) {
     EXPECT_NE(std::string::npos, loginText.find("Win32 QueloAPI v1.23 L300"));
     EXPECT_NE(std::string::npos, loginText.find("127.0.0.1"));
 
-    ASSERT_EQ(0, InsertOrder(7));
+    ASSERT_EQ(0, InsertOrder(m_pApi, 7));
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("rsp order cu2601 0 7 last"); }));
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2"); }));  // the order, then its trade
     const TFrontReceived order = LastReceived(0x5020);
@@ -161,5 +147,5 @@ TEST_F(TraderApiTest, LostConnectionFailsRequestsUntilTheNextOne) {
     Login();
     m_front.CloseConnections();
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 4097"); }));
-    EXPECT_EQ(-1, InsertOrder(8));
+    EXPECT_EQ(-1, InsertOrder(m_pApi, 8));
 }

@@ -27,6 +27,7 @@
 #include "frontsim.h"
 #include "orderroadspi.h"
 #include "sslnetwork/tlstestkit.h"
+#include "testrequests.h"
 #include "waitfor.h"
 
 namespace {
@@ -200,23 +201,11 @@ protected:
         ApiPtr api = StartApi(location, pszFlowName, &spi);
         ASSERT_TRUE(WaitFor([&] { return spi.Has("up"); }));
 
-        CFTDOvixReqUserLoginField login;
-        std::memset(&login, 0, sizeof(login));
-        std::strcpy(login.BrokerID, "0001");
-        std::strcpy(login.UserID, "u1");
-        std::strcpy(login.Password, "secret");
-        ASSERT_EQ(0, api->ReqUserLogin(&login, 1));
+        ASSERT_EQ(0, ReqLogin(api.get(), 1));
         ASSERT_TRUE(WaitFor(
             [&] { return spi.Has(std::string("login ") + FRONT_TRADING_DAY + " 0 1 last"); }));
 
-        CFTDOvixInputOrderField order;
-        std::memset(&order, 0, sizeof(order));
-        std::strcpy(order.BrokerID, "0001");
-        std::strcpy(order.InstrumentID, "cu2601");
-        order.Direction = '0';
-        order.LimitPrice = 71230.0;
-        order.Volume = 3;
-        ASSERT_EQ(0, api->ReqOrderInsert(&order, 7));
+        ASSERT_EQ(0, InsertOrder(api.get(), 7));
         ASSERT_TRUE(WaitFor([&] { return spi.Has("end 2 2"); }));  // the order, then its trade
 
         pRoad->events = spi.Events();
