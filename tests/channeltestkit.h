@@ -1,7 +1,7 @@
 // Helpers for tests that hold channels: a deleter that disconnects first (a
 // channel does not close its socket when destroyed), a read of an exact
-// number of bytes, and the number of open file descriptors, to show that
-// nothing leaks.
+// number of bytes, a loopback port that refuses connections, and the number
+// of open file descriptors, to show that nothing leaks.
 #pragma once
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "network/channel.h"
+#include "platform/ossocket.h"
 #include "waitfor.h"
 
 struct CChannelCloser {
@@ -36,6 +37,31 @@ inline std::string ReadExactly(CChannel *pChannel, size_t nSize) {
     });
     return received;
 }
+
+// A loopback port that refuses connections for the holder's life: bound but
+// not listening, so that nothing else is given the port meanwhile (a port
+// that was only closed can go to the next listener, in this process or in a
+// test running beside it). Port() is 0 when no port could be bound.
+class CRefusedPort {
+public:
+    CRefusedPort() : m_socket(OsCreateTcpSocket()), m_nPort(0) {
+        unsigned int nLoopback = 0;
+        unsigned short nPort = 0;
+        if (m_socket != OS_INVALID_SOCKET && OsParseIpv4("127.0.0.1", &nLoopback) &&
+            OsBind(m_socket, nLoopback, 0) && OsGetSockName(m_socket, nullptr, &nPort)) {
+            m_nPort = nPort;
+        }
+    }
+    ~CRefusedPort() { OsCloseSocket(m_socket); }
+    CRefusedPort(const CRefusedPort &) = delete;
+    CRefusedPort &operator=(const CRefusedPort &) = delete;
+
+    int Port() const { return m_nPort; }
+
+private:
+    OsSocket m_socket;
+    int m_nPort;
+};
 
 inline int CountOpenFds() {
     int nCount = 0;

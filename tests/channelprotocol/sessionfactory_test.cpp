@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "channelprotocol/loopback.h"
+#include "channeltestkit.h"
 #include "event/callhandler.h"
 #include "network/channel.h"
 #include "network/networkfactory.h"
@@ -218,12 +219,6 @@ public:
     }
 };
 
-// A loopback port nobody listens on: connecting is refused at once.
-int ClosedPort() {
-    CFront front;
-    return front.Port();
-}
-
 class SessionFactoryTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -281,7 +276,8 @@ protected:
 }  // namespace
 
 TEST_F(SessionFactoryTest, Factory_FirstFrontRefusesThenASessionOnTheSecond) {
-    const int nClosedPort = ClosedPort();
+    const CRefusedPort closed;
+    const int nClosedPort = closed.Port();
     CFront front;
     CTestFactory *pFactory = MakeFactory(1);
     pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(nClosedPort)).c_str(), 3);
@@ -358,7 +354,8 @@ TEST_F(SessionFactoryTest, Factory_WithAMaximumOfTwoBothFrontsGetASession) {
 
 TEST_F(SessionFactoryTest, Factory_APassSkipsFrontsThatHoldALiveSession) {
     CFront live;
-    const int nClosedPort = ClosedPort();
+    const CRefusedPort closed;
+    const int nClosedPort = closed.Port();
     const std::string error =
         "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
     CTestFactory *pFactory = MakeFactory(2);
@@ -380,11 +377,12 @@ TEST_F(SessionFactoryTest, Factory_APassSkipsFrontsThatHoldALiveSession) {
 }
 
 TEST_F(SessionFactoryTest, Factory_ShuffledFrontsAreEachTriedOncePerPass) {
+    const CRefusedPort closed[3];
     std::vector<int> ports;
     CTestFactory *pFactory = MakeFactory(1);
     pFactory->SetShuffle(true);
     for (int i = 0; i < 3; i++) {
-        ports.push_back(ClosedPort());
+        ports.push_back(closed[i].Port());
         pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(ports.back())).c_str(), 0);
     }
     pFactory->Start();
@@ -401,7 +399,8 @@ TEST_F(SessionFactoryTest, Factory_ShuffledFrontsAreEachTriedOncePerPass) {
 
 // The one test that waits out the reconnect delay of a failed pass.
 TEST_F(SessionFactoryTest, Factory_NoFrontReachableStartsANewPassFiveSecondsLater) {
-    const int nClosedPort = ClosedPort();
+    const CRefusedPort closed;
+    const int nClosedPort = closed.Port();
     const std::string error =
         "Connect 5 Connect to 127.0.0.1:" + std::to_string(nClosedPort) + " Error";
     CTestFactory *pFactory = MakeFactory(1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channelprotocol/session.h"
+#include "channeltestkit.h"
 #include "event/callhandler.h"
 #include "event/selectreactor.h"
 #include "ftdcprotocol/nameserversession.h"
@@ -51,13 +52,6 @@ std::unique_ptr<CServiceName> AnyLoopbackPort() {
 
 std::string LoopbackLocation(int nPort) {
     return "tcp://127.0.0.1:" + std::to_string(nPort);
-}
-
-// A loopback port on which nothing listens: connections to it are refused.
-int RefusedPort() {
-    std::unique_ptr<CServiceName> pName = AnyLoopbackPort();
-    CTcpServer server(pName.get());
-    return server.GetPort();
 }
 
 // Waits until the peer's close shows on a channel read by this thread.
@@ -578,7 +572,8 @@ TEST_F(NameServerFactoryTest, EmptyFrontPassAsksTheNameServer5sLaterAndConnectsT
 }
 
 TEST_F(NameServerFactoryTest, NameServerThatClosesWithoutAnsweringIsForgottenAndTheCycleGoesOn) {
-    const int nFront = RefusedPort();
+    const CRefusedPort refusedFront;
+    const int nFront = refusedFront.Port();
     CStubServer &nameServer = Server(CStubServer::CLOSE);
     m_pFactory->AddConnectAddress(LoopbackLocation(nFront).c_str(), 0);
     m_pFactory->AddNameServer(nameServer.Location().c_str());
@@ -605,8 +600,10 @@ TEST_F(NameServerFactoryTest, NameServerThatClosesWithoutAnsweringIsForgottenAnd
 }
 
 TEST_F(NameServerFactoryTest, RefusedNameServerIsSkippedAndTheNextOneAnswers) {
-    const int nFront = RefusedPort();
-    const int nRefused = RefusedPort();
+    const CRefusedPort refusedFront;
+    const int nFront = refusedFront.Port();
+    const CRefusedPort refusedNameServer;
+    const int nRefused = refusedNameServer.Port();
     CStubServer &front = Server(CStubServer::HOLD);
     CStubServer &nameServer = Server(CStubServer::ANSWER, front.Location() + std::string(1, '\0'));
     m_pFactory->AddConnectAddress(LoopbackLocation(nFront).c_str(), 0);
@@ -642,7 +639,8 @@ TEST_F(NameServerFactoryTest, RefusedNameServerIsSkippedAndTheNextOneAnswers) {
 }
 
 TEST_F(NameServerFactoryTest, WithoutNameServersTheFrontsAreTriedAgainAtOnce) {
-    const int nFront = RefusedPort();
+    const CRefusedPort refusedFront;
+    const int nFront = refusedFront.Port();
     m_pFactory->AddConnectAddress(LoopbackLocation(nFront).c_str(), 0);
     Start();
     ASSERT_TRUE(WaitFor([&] { return m_pSink->Count(Attempt(nFront, true)) == 1; }));

@@ -198,14 +198,9 @@ TEST_F(TcpTest, FactoryConnectsAndEmptyHostMeansLoopback) {
 }
 
 TEST(TcpClient, ClosedLoopbackPortGivesNullQuicklyAndNoOpenSocket) {
-    int nPort = 0;
-    {
-        std::unique_ptr<CServiceName> name = Quietly("tcp://127.0.0.1:0");
-        CTcpServer server(name.get());
-        nPort = server.GetPort();
-    }
-    ASSERT_GT(nPort, 0);
-    const CServiceName name(("tcp://127.0.0.1:" + std::to_string(nPort)).c_str());
+    const CRefusedPort refused;
+    ASSERT_GT(refused.Port(), 0);
+    const CServiceName name(("tcp://127.0.0.1:" + std::to_string(refused.Port())).c_str());
     CTcpClient client;
     const int nFdsBefore = CountOpenFds();
     const Clock::time_point start = Clock::now();
