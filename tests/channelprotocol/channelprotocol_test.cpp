@@ -79,18 +79,6 @@ public:
     int m_nPops = 0;
 };
 
-// An upper layer that takes everything it is given.
-class CByteSink : public CProtocol {
-public:
-    explicit CByteSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
-    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
-        m_bytes.append(pData->Data(), pData->Length());
-        pData->Pop(pData->Length());
-        return 0;
-    }
-    std::string m_bytes;
-};
-
 class CErrorRecorder : public CEventHandler {
 public:
     using CEventHandler::CEventHandler;

@@ -3,7 +3,8 @@
 // a session owns) and the accepted peer, which plays the front with raw socket
 // calls on its own socket. One thread drives the peer; the client belongs to
 // whoever takes it (a channel protocol, a session). SendBytes hands bytes to
-// a protocol layer as one package.
+// a protocol layer as one package; CByteSink is an upper layer that keeps
+// whatever reaches it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -179,3 +180,14 @@ inline void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
     std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
     pProtocol->Send(&package, nullptr);
 }
+
+class CByteSink : public CProtocol {
+public:
+    explicit CByteSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
+    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
+        m_bytes.append(pData->Data(), pData->Length());
+        pData->Pop(pData->Length());
+        return 0;
+    }
+    std::string m_bytes;
+};

@@ -56,17 +56,6 @@ protected:
     bool CheckConnectionImp() override { return true; }
 };
 
-class CByteSink : public CProtocol {
-public:
-    explicit CByteSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
-    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
-        m_bytes.append(pData->Data(), pData->Length());
-        pData->Pop(pData->Length());
-        return 0;
-    }
-    std::string m_bytes;
-};
-
 // A session on the client end of a loopback connection. The session deletes
 // itself when it disconnects; a test that leaves it alive disconnects it.
 class SessionTest : public testing::Test {
