@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "benchrecords.h"
 #include "frontsim.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "loopback.h"
@@ -77,16 +78,6 @@ COvixFtdcTraderApi *ConnectApi(CBenchSpi &spi, int nPort, const char *pszName) {
     return pApi;
 }
 
-CFTDOvixInputOrderField Order() {
-    CFTDOvixInputOrderField order;
-    std::memset(&order, 0, sizeof(order));
-    std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.InstrumentID, "cu2601");
-    order.LimitPrice = 71230.0;
-    order.Volume = 1;
-    return order;
-}
-
 void BM_OrderRoundTrip(benchmark::State &state) {
     const int nOrders = static_cast<int>(state.range(0));
     CFrontSimulator front;
@@ -112,7 +103,7 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     });
     CBenchSpi spi;
     COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "roundtrip");
-    CFTDOvixInputOrderField order = Order();
+    CFTDOvixInputOrderField order = MakeOrder();
     std::vector<double> samples;
     for (auto _ : state) {
         // The application thread sends and sleeps, as a strategy between two
@@ -174,7 +165,7 @@ void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {
         dRate = nReturns / std::chrono::duration<double>(Clock::now() - start).count();
         dConnected = ResidentMegabytes();  // connected and idle, after the replay
         dAfterReplay = dConnected;
-        CFTDOvixInputOrderField order = Order();
+        CFTDOvixInputOrderField order = MakeOrder();
         for (int i = 0; i < 100000; i++) {
             pApi->ReqOrderInsert(&order, i);  // most are refused by the rate limits
         }
