@@ -4,13 +4,12 @@
 // on its own.
 #pragma once
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "eventlines.h"
 
-class CRecordingSpi : public COvixFtdcTraderCallback {
+class CRecordingSpi : public COvixFtdcTraderCallback, public CEventLines {
 public:
     void OnConnectionUp() override { Add("up"); }
     void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
@@ -48,26 +47,4 @@ public:
         Add("error " + std::to_string(pInfo != nullptr ? pInfo->ErrorID : -1) + " " +
             std::to_string(nRequestID));
     }
-
-    std::vector<std::string> Events() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events;
-    }
-    bool Has(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string &e : m_events) {
-            if (e == event) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    void Add(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_events.push_back(event);
-    }
-    std::mutex m_lock;
-    std::vector<std::string> m_events;
 };

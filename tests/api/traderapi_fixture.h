@@ -12,13 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "eventlines.h"
 #include "frontscript.h"
 #include "frontsim.h"
 #include "ftdcprotocol/ftdcpackage.h"
@@ -37,7 +36,7 @@ const int FRONT_TRADING_DAY_PHASE = 17158;
 // "end <topic> <number>", "<response> <request id>[ last]", "OnRtnOrder
 // <OrderSysID>", and the name alone for the other returns and error returns.
 // Callbacks come on the worker thread, the test reads on its own.
-class CEventRecorder final : public COvixFtdcTraderCallback {
+class CEventRecorder final : public COvixFtdcTraderCallback, public CEventLines {
 public:
     void OnConnectionUp() override { Add("up"); }
     void OnConnectionLost(int nReason) override { Add("lost " + std::to_string(nReason)); }
@@ -109,43 +108,10 @@ public:
 #undef OVIX_RECORD_RTN
 #undef OVIX_RECORD_ERR_RTN
 
-    std::vector<std::string> Events() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events;
-    }
-    size_t Size() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_events.size();
-    }
-    bool Has(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const std::string &e : m_events) {
-            if (e == event) {
-                return true;
-            }
-        }
-        return false;
-    }
-    // The lines whose first word is the given one ("lost", "OnRspOrderInsert").
-    int Count(const std::string &word) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto it = m_counts.find(word);
-        return it != m_counts.end() ? it->second : 0;
-    }
-
 private:
     void AddResponse(const char *pszName, int nRequestID, bool bIsLast) {
         Add(std::string(pszName) + " " + std::to_string(nRequestID) + (bIsLast ? " last" : ""));
     }
-    void Add(const std::string &event) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_events.push_back(event);
-        m_counts[event.substr(0, event.find(' '))]++;
-    }
-
-    std::mutex m_lock;
-    std::vector<std::string> m_events;
-    std::map<std::string, int> m_counts;
 };
 
 // Reads a big-endian number of nBytes bytes.
