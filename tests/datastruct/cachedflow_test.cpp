@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datastruct/countinglistener.h"
-#include "datastruct/vectorflow.h"
+#include "datastruct/flowtestkit.h"
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
 
@@ -21,15 +21,7 @@ std::string Message(int nId) {
 }
 
 int AppendMessage(CFlow &flow, int nId) {
-    const std::string text = Message(nId);
-    return flow.Append(text.data(), static_cast<int>(text.size()));
-}
-
-// Message nId as Get returns it; "<-1>" when it is not available.
-std::string Read(CReadOnlyFlow &flow, int nId) {
-    char buffer[1000];
-    const int n = flow.Get(nId, buffer, sizeof(buffer));
-    return n >= 0 ? std::string(buffer, n) : "<" + std::to_string(n) + ">";
+    return AppendText(flow, Message(nId));
 }
 
 const std::string NOT_AVAILABLE = "<-1>";

@@ -10,23 +10,9 @@
 
 #include "datastruct/countinglistener.h"
 #include "datastruct/flowreader.h"
-#include "datastruct/vectorflow.h"
+#include "datastruct/flowtestkit.h"
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
-
-namespace {
-
-int AppendText(CFlow &flow, const std::string &text) {
-    return flow.Append(text.data(), static_cast<int>(text.size()));
-}
-
-std::string Read(CReadOnlyFlow &flow, int nId) {
-    char buffer[100];
-    const int n = flow.Get(nId, buffer, sizeof(buffer));
-    return n >= 0 ? std::string(buffer, n) : "<" + std::to_string(n) + ">";
-}
-
-}  // namespace
 
 TEST(LockedCachedFlow, FullQueueRefusesAppendsUntilAMessageIsRead) {
     CSelectReactor reactor;

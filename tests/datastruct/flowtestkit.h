@@ -1,11 +1,23 @@
-// A test under flow: keeps every message in a vector and can truncate to
-// any count it holds.
+// Helpers for the flow tests: appending and reading messages as text, and an
+// under flow that keeps every message in a vector and can truncate to any
+// count it holds.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "datastruct/flow.h"
+
+inline int AppendText(CFlow &flow, const std::string &text) {
+    return flow.Append(text.data(), static_cast<int>(text.size()));
+}
+
+// Message nId as Get returns it; "<-1>" when it is not available.
+inline std::string Read(CReadOnlyFlow &flow, int nId) {
+    char buffer[1000];
+    const int n = flow.Get(nId, buffer, sizeof(buffer));
+    return n >= 0 ? std::string(buffer, n) : "<" + std::to_string(n) + ">";
+}
 
 class CVectorFlow : public CFlow {
 public:
