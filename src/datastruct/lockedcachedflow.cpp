@@ -5,9 +5,7 @@ CLockedCachedFlow::CLockedCachedFlow(bool bWriteThrough, int nMaxCached, int nDa
       m_nPublishedCount(0),
       m_nAppendsSinceFree(0),
       m_nReleasedId(0),
-      m_nPublishedPhaseNo(0) {
-    ResetAfterChange();
-}
+      m_nPublishedPhaseNo(0) {}
 
 int CLockedCachedFlow::GetCount() const {
     return m_nPublishedCount.load(std::memory_order_acquire);
@@ -23,7 +21,6 @@ void CLockedCachedFlow::FreeReleasedMessages() {
 }
 
 void CLockedCachedFlow::ResetAfterChange() {
-    m_nAppendsSinceFree = 0;
     m_nReleasedId.store(GetFirstCachedId(), std::memory_order_release);
     m_nPublishedCount.store(CCachedFlow::GetCount(), std::memory_order_release);
     m_nPublishedPhaseNo.store(CCachedFlow::GetCommPhaseNo(), std::memory_order_release);
