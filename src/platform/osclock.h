@@ -1,5 +1,9 @@
-// The wall clock, as the reactor and the logs read it.
+// The clocks: a monotonic one for time-outs and timers, the wall clock for
+// dates and times of day that are shown or stored.
 #pragma once
+
+// Milliseconds of a monotonic clock (never stepped by clock changes), modulo 2^32.
+unsigned int OsMonotonicMillisecondClock();
 
 // Wall-clock seconds * 1000 + milliseconds, modulo 2^32.
 unsigned int OsMillisecondClock();

@@ -3,6 +3,13 @@
 #include <sys/time.h>
 #include <time.h>
 
+unsigned int OsMonotonicMillisecondClock() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned int>(static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
+                                     static_cast<unsigned long long>(now.tv_nsec / 1000000));
+}
+
 unsigned int OsMillisecondClock() {
     timeval now;
     gettimeofday(&now, nullptr);
