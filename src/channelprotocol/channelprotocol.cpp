@@ -17,8 +17,7 @@ CChannelProtocol::CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int n
 }
 
 int CChannelProtocol::Send(CPackage *pPackage, CProtocol * /*pUpper*/) {
-    m_sendCache.Append(pPackage->Data(), pPackage->Length());
-    return 0;
+    return m_sendCache.Append(pPackage->Data(), pPackage->Length()) != nullptr ? 0 : -1;
 }
 
 int CChannelProtocol::HandleInput() {

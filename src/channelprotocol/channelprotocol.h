@@ -19,7 +19,8 @@ public:
     // The channel is not owned; the receive buffer holds nRecvBufferSize bytes.
     CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize);
 
-    // Queues the package's bytes; nothing is written here.
+    // Queues the package's bytes; nothing is written here. -1 (nothing
+    // queued) for a package larger than a cache block.
     int Send(CPackage *pPackage, CProtocol *pUpper) override;
     int HandleInput() override;
     int HandleOutput() override { return Flush(); }

@@ -363,3 +363,35 @@ TEST_F(ChannelProtocolTest, Flush_WriteFailureRaisesWriteFailed) {
     EXPECT_EQ(0, events[0].nParam);
     EXPECT_EQ(m_pProtocol.get(), events[0].pParam);
 }
+
+TEST_F(ChannelProtocolTest, Send_RefusesAPackageTheCacheCannotHoldAndQueuesNothingOfIt) {
+    struct TCase {
+        size_t nLength;
+        int nExpected;
+    };
+    const size_t BLOCK = CChannelProtocol::SEND_BLOCK_SIZE;
+    const TCase CASES[] = {{1, 0}, {BLOCK, 0}, {BLOCK + 1, -1}, {5 * BLOCK, -1}, {77, 0}};
+    CLoopback::SetBufferSize(m_pChannel->GetId(), SO_SNDBUF, 1 << 20);
+    std::string expected;
+    for (const TCase &test : CASES) {
+        SCOPED_TRACE(test.nLength);
+        // The pattern continues from what was accepted, so a refused package
+        // that left bytes behind shows in the stream.
+        const std::string bytes = Pattern(expected.size(), test.nLength);
+        EXPECT_EQ(test.nExpected, SendBytes(m_pProtocol.get(), bytes));
+        if (test.nExpected == 0) {
+            expected += bytes;
+        }
+    }
+    std::string received;
+    ASSERT_TRUE(WaitFor([&] {
+        if (m_pProtocol->Flush() < 0) {
+            return true;
+        }
+        received += m_loop.PeerRead(static_cast<size_t>(CLoopback::Pending(m_loop.PeerSocket())));
+        return received.size() >= expected.size();
+    }));
+    EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), POLLIN, 50));
+    EXPECT_TRUE(received == expected);
+    EXPECT_TRUE(m_errors.Events().empty());
+}

@@ -3,8 +3,8 @@
 // a session owns) and the accepted peer, which plays the front with raw socket
 // calls on its own socket. One thread drives the peer; the client belongs to
 // whoever takes it (a channel protocol, a session). SendBytes hands bytes to
-// a protocol layer as one package; CByteSink is an upper layer that keeps
-// whatever reaches it.
+// a protocol layer as one package and returns the layer's result; CByteSink
+// is an upper layer that keeps whatever reaches it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -174,11 +174,11 @@ private:
     bool m_bPeerEof = false;
 };
 
-inline void SendBytes(CProtocol *pProtocol, const std::string &bytes) {
+inline int SendBytes(CProtocol *pProtocol, const std::string &bytes) {
     CPackage package;
     package.Allocate(static_cast<int>(bytes.size()), 0);
     std::memcpy(package.AllocateMax(), bytes.data(), bytes.size());
-    pProtocol->Send(&package, nullptr);
+    return pProtocol->Send(&package, nullptr);
 }
 
 class CByteSink : public CProtocol {
