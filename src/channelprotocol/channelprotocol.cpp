@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "network/channel.h"
+#include "platform/osclock.h"
+#include "platform/ossocket.h"
 
 static const int MAX_READS_PER_INPUT = 8;
 static const int MAX_WRITES_PER_FLUSH = 8;
@@ -72,4 +74,22 @@ int CChannelProtocol::Flush() {
         }
     }
     return 0;
+}
+
+int CChannelProtocol::Drain(unsigned int nLimitMs) {
+    const unsigned int nStart = OsMonotonicMillisecondClock();
+    for (;;) {
+        const int nResult = Flush();
+        if (nResult < 0) {
+            return nResult;
+        }
+        if (m_sendCache.IsEmpty()) {
+            return 0;
+        }
+        const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
+        if (nElapsed >= nLimitMs || !m_pChannel->IsConnected()) {
+            return 1;
+        }
+        OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nLimitMs - nElapsed));
+    }
 }

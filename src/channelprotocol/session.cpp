@@ -49,9 +49,14 @@ void CSession::GetIds(int *pReadId, int *pWriteId) {
 
 int CSession::Disconnect(int nReason) {
     if (nReason == SESSION_REASON_ORDERLY) {
-        const int nResult = m_pChannelProtocol->Flush();
+        const int nResult = m_pChannelProtocol->Drain(ORDERLY_CLOSE_LIMIT_MS);
         if (nResult < 0) {
             return nResult;  // the write failure has disconnected and destroyed the session
+        }
+        if (nResult > 0) {
+            // The peer did not take it all in time: what is left is lost,
+            // which is a failed write, not an orderly close.
+            nReason = SESSION_REASON_WRITE_FAILED;
         }
     }
     m_pChannel->Disconnect();

@@ -42,9 +42,15 @@ public:
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
     void GetIds(int *pReadId, int *pWriteId) override;
 
+    // How long an orderly close may wait for the peer to take pending output.
+    static const unsigned int ORDERLY_CLOSE_LIMIT_MS = 3000;
+
     // Closes the connection, tells the callback and destroys the session.
-    // Reason 0 flushes pending output first; when that fails the session has
-    // already gone with reason 0x1002 and the result is negative.
+    // Reason 0 first writes all pending output, waiting for the socket on the
+    // calling thread for at most ORDERLY_CLOSE_LIMIT_MS; output still pending
+    // then is lost and the close is reported with reason 0x1002. When writing
+    // fails the session has already gone with reason 0x1002 and the result is
+    // negative.
     virtual int Disconnect(int nReason);
 
     unsigned int GetSessionID() const { return m_nSessionId; }

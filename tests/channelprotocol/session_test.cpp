@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channelprotocol/loopback.h"
@@ -155,6 +157,58 @@ TEST_F(SessionTest, Disconnect_OrderlyFlushesPendingOutputFirst) {
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(nId, calls[0].nSessionId);
     EXPECT_EQ(0, calls[0].nReason);
+}
+
+TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailedAfterTheLimit) {
+    struct TCase {
+        const char *pszWhat;
+        bool bPeerReads;
+        int nExpectedReason;
+    };
+    const TCase CASES[] = {
+        {"peer reads: all of it, then the close", true, 0},
+        {"peer never reads: the limit, then write failed", false, 0x1002},
+    };
+    for (const TCase &test : CASES) {
+        SCOPED_TRACE(test.pszWhat);
+        CLoopback loop;
+        ASSERT_TRUE(loop.Open());
+        // A small send buffer: the queued bytes cannot all go at once.
+        CLoopback::SetBufferSize(loop.ClientSocket(), SO_SNDBUF, 16384);
+        if (!test.bPeerReads) {
+            CLoopback::SetBufferSize(loop.PeerSocket(), SO_RCVBUF, 16384);
+        }
+        CRecordingCallback callback;
+        CSession *pSession = new CSession(&m_reactor, loop.TakeClient(), RECV_BUFFER_SIZE);
+        pSession->SetCallback(&callback);
+        // A thousand requests of 200 bytes: far more than one flush writes.
+        const size_t PACKAGE = 200;
+        const size_t COUNT = 1000;
+        for (size_t i = 0; i < COUNT; i++) {
+            ASSERT_EQ(0, SendBytes(pSession->GetChannelProtocol(), Pattern(i * PACKAGE, PACKAGE)));
+        }
+        std::string received;
+        std::thread reader;
+        if (test.bPeerReads) {
+            reader = std::thread([&] { received = loop.PeerRead(COUNT * PACKAGE + 1, 5000); });
+        }
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, pSession->Disconnect(0));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const std::vector<CRecordingCallback::TCall> calls = callback.Calls();
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(test.nExpectedReason, calls[0].nReason);
+        if (test.bPeerReads) {
+            reader.join();
+            EXPECT_EQ(COUNT * PACKAGE, received.size());
+            EXPECT_TRUE(received == Pattern(0, COUNT * PACKAGE));
+            EXPECT_TRUE(loop.PeerSeesEof());
+        } else {
+            EXPECT_GE(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS - 50));
+            EXPECT_LT(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS + 2000));
+        }
+    }
+    EXPECT_EQ(0, m_pSession->Disconnect(0x2001));
 }
 
 TEST_F(SessionTest, Disconnect_WithOtherReasonDoesNotFlush) {
