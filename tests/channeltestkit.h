@@ -1,10 +1,12 @@
 // Helpers for tests that hold channels: a deleter that disconnects first (a
 // channel does not close its socket when destroyed), a read of an exact
-// number of bytes, a loopback port that refuses connections, and the number
-// of open file descriptors, to show that nothing leaks.
+// number of bytes, a loopback port that refuses connections, the number
+// of open file descriptors, to show that nothing leaks, and a closed standard
+// input, which frees descriptor 0 for the next one the process opens.
 #pragma once
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -75,3 +77,18 @@ inline int CountOpenFds() {
     closedir(pDir);
     return nCount;
 }
+
+// Closes standard input for the holder's life; the destructor puts it back.
+class CStandardInputClosed {
+public:
+    CStandardInputClosed() : m_nSaved(dup(0)) { close(0); }
+    ~CStandardInputClosed() {
+        dup2(m_nSaved, 0);
+        close(m_nSaved);
+    }
+    CStandardInputClosed(const CStandardInputClosed &) = delete;
+    CStandardInputClosed &operator=(const CStandardInputClosed &) = delete;
+
+private:
+    int m_nSaved;
+};

@@ -1,7 +1,8 @@
 // Operating-system sockets: TCP over IPv4 only, addressed by dotted-decimal
 // text (no name lookup), plus readiness polling for the reactor. Addresses
 // are IPv4 in network order, ports in host order. Sockets are created
-// close-on-exec, and sending never raises a signal on a closed connection.
+// close-on-exec and are never descriptor 0 (which the reactor takes for "no
+// socket"), and sending never raises a signal on a closed connection.
 #pragma once
 
 typedef int OsSocket;

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "channelprotocol/loopback.h"
+#include "channeltestkit.h"
 #include "event/selectreactor.h"
+#include "network/networkfactory.h"
 #include "tcpnetwork/tcpchannel.h"
 #include "waitfor.h"
 
@@ -77,6 +79,27 @@ public:
     }
     std::vector<std::string> m_lines;
     int m_nPops = 0;
+};
+
+// An upper layer that keeps what reaches it (on the reactor thread) for a
+// test thread to look at.
+class CLockedSink : public CProtocol {
+public:
+    explicit CLockedSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
+    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bytes.append(pData->Data(), pData->Length());
+        pData->Pop(pData->Length());
+        return 0;
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bytes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_bytes;
 };
 
 class CErrorRecorder : public CEventHandler {
@@ -394,4 +417,32 @@ TEST_F(ChannelProtocolTest, Send_RefusesAPackageTheCacheCannotHoldAndQueuesNothi
     EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), POLLIN, 50));
     EXPECT_TRUE(received == expected);
     EXPECT_TRUE(m_errors.Events().empty());
+}
+
+TEST(ChannelProtocolDescriptorTest, ConnectionMadeWhileStandardInputIsClosedIsWatched) {
+    const std::unique_ptr<CServiceName> serverName = QuietServiceName("tcp://127.0.0.1:0");
+    CTcpServer server(serverName.get());
+    ASSERT_GT(server.GetPort(), 0);
+    const std::unique_ptr<CServiceName> clientName =
+        QuietServiceName("tcp://127.0.0.1:" + std::to_string(server.GetPort()));
+    // The client's socket would be descriptor 0, which means "no socket".
+    CStandardInputClosed closed;
+    ChannelPtr client(CNetworkFactory::GetInstance()->Connect(clientName.get()));
+    ASSERT_NE(nullptr, client);
+    ChannelPtr peer;
+    ASSERT_TRUE(WaitFor([&] {
+        peer.reset(server.Accept());
+        return peer != nullptr;
+    }));
+
+    CSelectReactor reactor;
+    CChannelProtocol protocol(&reactor, client.get(), RECV_BUFFER_SIZE);
+    CLockedSink sink(&reactor);
+    sink.AttachLower(&protocol, 0);
+    reactor.RegisterIO(&protocol);
+    ASSERT_TRUE(reactor.Create());
+    EXPECT_EQ(5, peer->Write(5, "hello"));
+    EXPECT_TRUE(WaitFor([&] { return sink.Bytes() == "hello"; }, std::chrono::seconds(2)));
+    reactor.Stop();
+    reactor.Join();
 }

@@ -197,6 +197,33 @@ TEST_F(TcpTest, FactoryConnectsAndEmptyHostMeansLoopback) {
     EXPECT_EQ("abc", ReadExactly(m_peer.get(), 3));
 }
 
+TEST(TcpSockets, NoneIsDescriptorZeroWhileStandardInputIsClosed) {
+    // Descriptor 0 is free, in turn, while the listening socket is made, while
+    // the client connects and while the server accepts.
+    enum { LISTEN, CONNECT, ACCEPT };
+    for (const int nClosedStep : {LISTEN, CONNECT, ACCEPT}) {
+        SCOPED_TRACE(nClosedStep);
+        std::unique_ptr<CStandardInputClosed> closed;
+        closed.reset(nClosedStep == LISTEN ? new CStandardInputClosed : nullptr);
+        const std::unique_ptr<CServiceName> serverName = Quietly("tcp://127.0.0.1:0");
+        CTcpServer server(serverName.get());
+        EXPECT_NE(0, server.GetId());
+        closed.reset(nClosedStep == CONNECT ? new CStandardInputClosed : nullptr);
+        const std::unique_ptr<CServiceName> clientName =
+            Quietly("tcp://127.0.0.1:" + std::to_string(server.GetPort()));
+        ChannelPtr client(CNetworkFactory::GetInstance()->Connect(clientName.get()));
+        ASSERT_NE(nullptr, client);
+        EXPECT_NE(0, client->GetId());
+        closed.reset(nClosedStep == ACCEPT ? new CStandardInputClosed : nullptr);
+        ChannelPtr peer;
+        ASSERT_TRUE(WaitFor([&] {
+            peer.reset(server.Accept());
+            return peer != nullptr;
+        }));
+        EXPECT_NE(0, peer->GetId());
+    }
+}
+
 TEST(TcpClient, ClosedLoopbackPortGivesNullQuicklyAndNoOpenSocket) {
     const CRefusedPort refused;
     ASSERT_GT(refused.Port(), 0);

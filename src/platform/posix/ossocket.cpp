@@ -20,8 +20,20 @@ bool OsStartSockets() {
     return true;
 }
 
+// Descriptor 0 is "no socket" to the reactor, and it is the next one given
+// out after an application closed its standard input: such a socket moves to
+// another descriptor, or fails when there is none.
+static OsSocket AvoidDescriptorZero(OsSocket socket) {
+    if (socket != 0) {
+        return socket;
+    }
+    const OsSocket moved = fcntl(socket, F_DUPFD_CLOEXEC, 1);
+    close(socket);
+    return moved;
+}
+
 OsSocket OsCreateTcpSocket() {
-    return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return AvoidDescriptorZero(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
 }
 
 void OsCloseSocket(OsSocket socket) {
@@ -120,8 +132,8 @@ static void StoreAddress(const sockaddr_in &address, unsigned int *pAddress,
 OsSocket OsAccept(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
     sockaddr_in address;
     socklen_t nLength = sizeof(address);
-    const OsSocket accepted =
-        accept4(socket, reinterpret_cast<sockaddr *>(&address), &nLength, SOCK_CLOEXEC);
+    const OsSocket accepted = AvoidDescriptorZero(
+        accept4(socket, reinterpret_cast<sockaddr *>(&address), &nLength, SOCK_CLOEXEC));
     if (accepted >= 0) {
         StoreAddress(address, pAddress, pPort);
     }
