@@ -9,6 +9,8 @@
 static const int MAX_READS_PER_INPUT = 8;
 static const int MAX_WRITES_PER_FLUSH = 8;
 static const int MAX_WRITE_SIZE = 8192;
+// Posted to itself: the channel holds input that the socket does not report.
+static const int EVENT_INPUT_HELD = 0x1010;
 
 CChannelProtocol::CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
     : CProtocol(pReactor, 0, nullptr, nullptr), m_pChannel(pChannel), m_sendCache(SEND_BLOCK_SIZE) {
@@ -37,14 +39,23 @@ int CChannelProtocol::HandleInput() {
             return -1;
         }
         if (nRead == 0) {
-            break;
+            return 0;
         }
         const int nResult = OnRecvPackage(&m_recvBuffer);
         if (nResult != 0) {
             return nResult;
         }
     }
+    // The read limit, with bytes left inside the channel: no socket event
+    // would come for them.
+    if (m_pChannel->HasHeldInput()) {
+        PostEvent(EVENT_INPUT_HELD, 0, nullptr);
+    }
     return 0;
+}
+
+int CChannelProtocol::HandleEvent(int nEventId, int /*nParam*/, void * /*pParam*/) {
+    return nEventId == EVENT_INPUT_HELD ? HandleInput() : 0;
 }
 
 void CChannelProtocol::GetIds(int *pReadId, int *pWriteId) {

@@ -2,7 +2,9 @@
 // into a receive buffer and hands them up; queues outgoing bytes in a send
 // cache that is written when the socket is writable (and by a 1 s timer).
 // One input event reads at most 8 times, one flush writes at most 8 x 8192
-// bytes, so one connection cannot hold the reactor thread for long.
+// bytes, so one connection cannot hold the reactor thread for long; input
+// that the channel still holds after the eighth read (decrypted TLS data,
+// which the socket does not report) is read on the reactor's next turn.
 #pragma once
 
 #include "channelprotocol/protocol.h"
@@ -24,6 +26,8 @@ public:
     int Send(CPackage *pPackage, CProtocol *pUpper) override;
     int HandleInput() override;
     int HandleOutput() override { return Flush(); }
+    // The channel's held input, asked for by HandleInput.
+    int HandleEvent(int nEventId, int nParam, void *pParam) override;
     void OnTimer(int /*nTimerId*/) override { Flush(); }
     void GetIds(int *pReadId, int *pWriteId) override;
 

@@ -20,6 +20,10 @@ int CChannel::GetId() const {
     return m_nId;
 }
 
+bool CChannel::HasHeldInput() const {
+    return false;
+}
+
 int CChannel::Read(int nSize, char *pBuffer) {
     if (!m_bConnected) {
         return -1;

@@ -19,6 +19,10 @@ public:
     // The common name of the peer's certificate, or null.
     virtual const char *GetRemoteCommonName() const;
     virtual int GetId() const;
+    // Whether bytes already taken from the socket wait inside the channel (a
+    // TLS record decrypted but not all read): the socket no longer reports
+    // them as readable. False in this base.
+    virtual bool HasHeldInput() const;
 
     // -1 without touching the socket once disconnected.
     int Read(int nSize, char *pBuffer);

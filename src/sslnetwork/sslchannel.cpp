@@ -20,6 +20,10 @@ const char *CSslChannel::GetRemoteCommonName() const {
     return m_bHasCommonName ? m_commonName.c_str() : nullptr;
 }
 
+bool CSslChannel::HasHeldInput() const {
+    return IsConnected() && !m_bFailed && SSL_pending(m_pSsl.get()) > 0;
+}
+
 int CSslChannel::ReadImp(int nSize, char *pBuffer) {
     if (m_bFailed) {
         return -1;

@@ -21,6 +21,8 @@ public:
     ~CSslChannel() override;
 
     const char *GetRemoteCommonName() const override;
+    // Decrypted bytes of a record that a read did not take.
+    bool HasHeldInput() const override;
 
 protected:
     int ReadImp(int nSize, char *pBuffer) override;

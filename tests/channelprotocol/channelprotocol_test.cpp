@@ -81,27 +81,6 @@ public:
     int m_nPops = 0;
 };
 
-// An upper layer that keeps what reaches it (on the reactor thread) for a
-// test thread to look at.
-class CLockedSink : public CProtocol {
-public:
-    explicit CLockedSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
-    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_bytes.append(pData->Data(), pData->Length());
-        pData->Pop(pData->Length());
-        return 0;
-    }
-    std::string Bytes() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_bytes;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_bytes;
-};
-
 class CErrorRecorder : public CEventHandler {
 public:
     using CEventHandler::CEventHandler;

@@ -4,7 +4,8 @@
 // calls on its own socket. One thread drives the peer; the client belongs to
 // whoever takes it (a channel protocol, a session). SendBytes hands bytes to
 // a protocol layer as one package and returns the layer's result; CByteSink
-// is an upper layer that keeps whatever reaches it.
+// is an upper layer that keeps whatever reaches it, CLockedSink one that a
+// test thread may look at while a reactor thread fills it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "channelprotocol/protocol.h"
@@ -189,5 +191,26 @@ public:
         pData->Pop(pData->Length());
         return 0;
     }
+    std::string m_bytes;
+};
+
+// An upper layer that keeps what reaches it (on the reactor thread) for a
+// test thread to look at.
+class CLockedSink : public CProtocol {
+public:
+    explicit CLockedSink(CReactor *pReactor) : CProtocol(pReactor, 0, nullptr, nullptr) {}
+    int Pop(CPackage *pData, CProtocol * /*pLower*/) override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bytes.append(pData->Data(), pData->Length());
+        pData->Pop(pData->Length());
+        return 0;
+    }
+    std::string Bytes() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_bytes;
+    }
+
+private:
+    std::mutex m_lock;
     std::string m_bytes;
 };

@@ -7,8 +7,12 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "channelprotocol/channelprotocol.h"
+#include "channelprotocol/loopback.h"
 #include "channeltestkit.h"
+#include "event/selectreactor.h"
 #include "network/client.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -345,4 +349,57 @@ TEST_F(SslTest, FactoryChainConnectsSslNamesThroughTheLoadedFactory) {
     ASSERT_NE(nullptr, dynamic_cast<CSslChannel *>(channel.get()));
     EXPECT_EQ(nullptr, channel->GetRemoteCommonName());
     EXPECT_EQ("hello", ReadExactly(channel.get(), 5));
+}
+
+TEST_F(SslTest, DecryptedBytesLeftAfterTheReadLimitAreDeliveredWithoutFurtherTraffic) {
+    struct TCase {
+        const char *pszWhat;
+        int nRecvBufferSize;
+        std::vector<size_t> records;  // plaintext bytes, one server write (one record) each
+    };
+    const TCase CASES[] = {
+        {"one record, a small receive buffer", 1000, {16000}},
+        {"three records, the session's receive buffer", 4358, {12000, 12000, 12000}},
+    };
+    // TLS 1.3 adds a 5-byte header, the content type and a 16-byte tag.
+    const size_t RECORD_OVERHEAD = 22;
+    for (const TCase &test : CASES) {
+        SCOPED_TRACE(test.pszWhat);
+        size_t nTotal = 0;
+        for (const size_t nRecord : test.records) {
+            nTotal += nRecord;
+        }
+        std::atomic<bool> bWritten{false};
+        CTlsTestServer server(FrontOptions(), 1, [&](SSL *pSsl) {
+            size_t nOffset = 0;
+            for (const size_t nRecord : test.records) {
+                ServerWrite(pSsl, Pattern(nOffset, nRecord));
+                nOffset += nRecord;
+            }
+            bWritten = true;
+            char byte;
+            SSL_read(pSsl, &byte, 1);  // returns when the client has gone
+        });
+        CSslNetworkFactory factory;
+        ChannelPtr channel = ConnectWith(&factory, server.GetLocation());
+        ASSERT_NE(nullptr, channel);
+        // All of it waits in the client's socket before the first read, so no
+        // socket event follows the one that starts the reading.
+        const size_t nOnTheWire = nTotal + test.records.size() * RECORD_OVERHEAD;
+        ASSERT_TRUE(WaitFor([&] {
+            return bWritten && CLoopback::Pending(channel->GetId()) >= static_cast<int>(nOnTheWire);
+        }));
+
+        CSelectReactor reactor;
+        CChannelProtocol protocol(&reactor, channel.get(), test.nRecvBufferSize);
+        CLockedSink sink(&reactor);
+        sink.AttachLower(&protocol, 0);
+        reactor.RegisterIO(&protocol);
+        ASSERT_TRUE(reactor.Create());
+        EXPECT_TRUE(WaitFor([&] { return sink.Bytes().size() >= nTotal; }, seconds(3)))
+            << sink.Bytes().size() << " of " << nTotal << " bytes delivered";
+        reactor.Stop();
+        reactor.Join();
+        EXPECT_TRUE(sink.Bytes() == Pattern(0, nTotal));
+    }
 }
