@@ -17,9 +17,18 @@ CEventDispatcher::CEventDispatcher()
 CEventDispatcher::~CEventDispatcher() {}
 
 bool CEventDispatcher::Create() {
-    const bool bWasRunning = m_bRunning.exchange(true);
+    if (m_bRunning) {
+        return true;
+    }
+    if (IsCurrentThread()) {
+        return false;  // a loop that has taken its stop event cannot start its successor
+    }
+    // A thread whose loop has stopped may still be ending (CThread would then
+    // start nothing): it ends first, so that only a new thread counts as running.
+    Join();
+    m_bRunning = true;
     if (!CThread::Create()) {
-        m_bRunning = bWasRunning;
+        m_bRunning = false;
         return false;
     }
     return true;

@@ -21,8 +21,10 @@ public:
     CEventDispatcher();
     ~CEventDispatcher() override;
 
-    // Starts the loop's thread. The loop counts as running from here on, so
-    // that a Stop that comes before the thread has begun is not lost.
+    // Starts the loop's thread; true at once while the loop runs. The loop
+    // counts as running from here on, so that a Stop that comes before the
+    // thread has begun is not lost. After a Stop it first waits for the old
+    // thread to end; on that thread itself it returns false.
     bool Create() override;
     void Run() override;
     // The dispatcher's own events: the stop event, on its own thread, ends the

@@ -1,5 +1,3 @@
-#include "event/selectreactor.h"
-
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "event/eventhandler.h"
+#include "event/selectreactor.h"
 #include "event/semaphore.h"
 #include "waitfor.h"
 
@@ -227,6 +226,49 @@ TEST(Reactor, StopBeforeCreateHasNoEffectAndEventsRunDirectly) {
     ASSERT_TRUE(WaitFor([&] { return reactor.IsRunning(); }));
     reactor.Stop();
     EXPECT_FALSE(reactor.Join());
+}
+
+namespace {
+// A reactor whose thread, once its loop has stopped, lingers in OnStopped
+// until it is let go.
+class CLingeringReactor : public CSelectReactor {
+public:
+    void OnStopped() override {
+        m_bLingering = true;
+        m_letGo.Wait();
+        m_bLingering = false;
+    }
+    std::atomic<bool> m_bLingering{false};
+    CSemaphore m_letGo{0};
+};
+}  // namespace
+
+// Create while the stopped loop's thread is still ending must start a new
+// loop, not count the ending thread as running: events sent afterwards would
+// then wait for a loop that never comes.
+TEST(Reactor, CreateRightAfterStopRunsANewLoop) {
+    CLingeringReactor reactor;
+    ASSERT_TRUE(reactor.Create());
+    reactor.Stop();
+    ASSERT_TRUE(WaitFor([&] { return reactor.m_bLingering.load(); }));
+    std::atomic<bool> bCreating{false};
+    std::thread letGo([&] {
+        WaitFor([&] { return bCreating.load(); });
+        reactor.m_letGo.Post();
+    });
+    bCreating = true;
+    EXPECT_TRUE(reactor.Create());
+    letGo.join();
+
+    std::atomic<bool> bRan{false};
+    std::function<void()> mark = [&] { bRan = true; };
+    CCallHandler handler(&reactor);
+    handler.PostEvent(CCallHandler::RUN, 0, &mark);
+    ASSERT_TRUE(WaitFor([&] { return bRan.load(); }));  // (a Stop would wait for ever)
+    EXPECT_TRUE(reactor.IsRunning());
+    reactor.m_letGo.Post();  // for the second thread's end
+    reactor.Stop();
+    reactor.Join();
 }
 
 TEST(Reactor, DestroyedHandlersQueuedEventsGoToTheDispatcher) {
