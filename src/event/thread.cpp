@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/osprocess.h"
 #include "platform/osthread.h"
 #include "utility/fatalerror.h"
 
@@ -35,13 +36,14 @@ bool CThread::Create() {
 }
 
 // An error object that escapes Run cannot be handled anywhere else: report it
-// and end the process with a failure code.
+// and end the process with a failure code at once, like a fatal report. Other
+// library threads may still run, so no static destructor may run under them.
 template <class TError>
 [[noreturn]] static void ReportEscapedError(const char *pszKind, TError *pError) {
     std::printf("%s error:\n%s\nin file %s, line %d\n", pszKind, pError->GetMsg(),
                 pError->GetFile(), pError->GetLine());
     std::fflush(stdout);
-    std::exit(EXIT_FAILURE);
+    OsExitProcess(1);
 }
 
 void CThread::ThreadBody(void *pArg) {

@@ -5,3 +5,7 @@ int OsProcessId();
 
 // Ends the process at once, abnormally: no destructors, no stream flushed.
 [[noreturn]] void OsAbortProcess();
+// Ends the process at once with the exit code: no destructors, no atexit
+// handlers, no stream flushed, so that nothing is torn down under threads
+// that still run.
+[[noreturn]] void OsExitProcess(int nCode);

@@ -1,10 +1,12 @@
 #include "event/thread.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "event/mutex.h"
@@ -52,15 +54,21 @@ TEST(Thread, CreateWhileRunningStartsNothingAndRunsAgainAfterTheEnd) {
     EXPECT_FALSE(thread.Join());
 }
 
-TEST(ThreadDeathTest, EscapedErrorIsPrintedAndEndsTheProcessWithFailure) {
+// The process ends at once: what an exit would run at its end (static
+// destructors, atexit handlers) could tear down objects that the library's
+// other threads still use.
+TEST(ThreadDeathTest, EscapedErrorIsPrintedAndEndsTheProcessWithFailureAtOnce) {
     EXPECT_EXIT(
         {
             dup2(2, 1);
+            std::atexit([] { std::fputs("clean-up ran at exit\n", stderr); });
             CThrowingThread thread;
             thread.Create();
             thread.Join();
         },
-        testing::ExitedWithCode(1), "runtime error:\ndisk gone\nin file flow.cpp, line 12\n");
+        testing::ExitedWithCode(1),
+        testing::AllOf(testing::HasSubstr("runtime error:\ndisk gone\nin file flow.cpp, line 12\n"),
+                       testing::Not(testing::HasSubstr("clean-up ran at exit"))));
 }
 
 TEST(Mutex, IsRecursiveForItsOwner) {

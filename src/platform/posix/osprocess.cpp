@@ -11,3 +11,7 @@ int OsProcessId() {
 void OsAbortProcess() {
     std::abort();
 }
+
+void OsExitProcess(int nCode) {
+    std::_Exit(nCode);
+}
