@@ -28,7 +28,9 @@ int ReportEvent(const char *pszName, int nLevel, const char *pszFormat, ...)
 #endif
     ;
 
-// Installs a sink (owned from now on; null allowed) and destroys the previous one.
+// Installs a sink (owned from now on; null allowed). The previous one is
+// destroyed once no report uses it any more: here, or on the thread whose
+// report ends last. Safe while other threads report.
 void SetMonitorSink(CMonitorSink *pSink);
 
 // Reports with a level above the threshold are discarded; the default is 0.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "waitfor.h"
 
 namespace {
 
@@ -67,4 +71,49 @@ TEST_F(MonitorTest, LongTextsAreCutToTheBuffer) {
     ASSERT_EQ(1u, m_reports.size());
     EXPECT_EQ(4095u, m_reports[0].text.size());
     EXPECT_EQ(0u, m_reports[0].text.find("Pipe 1 xxx"));
+}
+
+namespace {
+// What a holding sink tells the test; owned by the test, so that it stays
+// readable whatever becomes of the sink.
+struct THoldingState {
+    std::atomic<bool> bInReport{false};
+    std::atomic<bool> bLetGo{false};
+    std::atomic<bool> bDestroyed{false};
+};
+
+// A sink whose report waits until it is let go.
+class CHoldingSink : public CMonitorSink {
+public:
+    explicit CHoldingSink(THoldingState *pState) : CMonitorSink(0, 0), m_pState(pState) {}
+    ~CHoldingSink() override { m_pState->bDestroyed = true; }
+    void Report(int, int, const char *, const char *) override {
+        THoldingState *pState = m_pState;
+        pState->bInReport = true;
+        WaitFor([pState] { return pState->bLetGo.load(); });
+    }
+
+private:
+    THoldingState *m_pState;
+};
+}  // namespace
+
+// Replacing the sink while another thread is inside its report keeps the old
+// sink alive until that report has returned.
+TEST_F(MonitorTest, ReplacedSinkLivesUntilTheReportInsideItReturns) {
+    THoldingState state;
+    SetMonitorSink(new CHoldingSink(&state));
+    SetMonitorLevel(5);
+    std::thread reporter([] { ReportEvent("Connect", 5, "to %s", "front"); });
+    ASSERT_TRUE(WaitFor([&] { return state.bInReport.load(); }));
+
+    SetMonitorSink(new CRecordingSink(&m_reports));
+    EXPECT_FALSE(state.bDestroyed.load());
+    ReportEvent("Connect", 5, "to %s", "second");  // the new sink serves at once
+    ASSERT_EQ(1u, m_reports.size());
+    EXPECT_EQ("Connect 5 to second", m_reports[0].text);
+
+    state.bLetGo = true;
+    reporter.join();
+    EXPECT_TRUE(state.bDestroyed.load());
 }
