@@ -56,7 +56,10 @@ void CSessionConnector::OnChannelDisconnected(CChannel *pChannel) {
 }
 
 int CSessionConnector::HandleEvent(int nEventId, int /*nParam*/, void *pParam) {
-    if (nEventId != EVENT_CONNECT_ENTRY) {
+    // After Stop the loop still runs the events queued behind the stop event:
+    // an attempt posted by the last result is not made, so that stopping waits
+    // for the running attempt only.
+    if (nEventId != EVENT_CONNECT_ENTRY || !GetReactor()->IsRunning()) {
         return 0;
     }
     const TEntry *pEntry = static_cast<const TEntry *>(pParam);

@@ -211,12 +211,14 @@ public:
         if (std::strcmp(pName->GetChannel(), "slow") != 0) {
             return GetNext()->Connect(pName);
         }
+        m_nAttempts++;
         std::this_thread::sleep_for(milliseconds(DELAY_MS));
         const CServiceName tcpName(
             ("tcp://" + std::string(pName->GetHost()) + ":" + std::to_string(pName->GetPort()))
                 .c_str());
         return GetNext()->Connect(&tcpName);
     }
+    std::atomic<int> m_nAttempts{0};
 };
 
 class SessionFactoryTest : public testing::Test {
@@ -530,6 +532,27 @@ TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSes
     ASSERT_NE(nullptr, pPeer);
     char buffer[16];
     EXPECT_TRUE(WaitFor([&] { return pPeer->Read(sizeof(buffer), buffer) < 0; }));
+}
+
+// The attempts after the running one are not made: Stop is bounded by one
+// attempt, not by the rest of the pass.
+TEST_F(SessionFactoryTest, Factory_StopDuringAPassEndsItAfterTheRunningAttempt) {
+    CSlowNetworkFactory slowFactory;
+    const CRefusedPort closed[4];
+    CTestFactory *pFactory = MakeFactory(1);
+    for (const CRefusedPort &port : closed) {
+        pFactory->AddConnectAddress(("slow://127.0.0.1:" + std::to_string(port.Port())).c_str(), 0);
+    }
+    pFactory->Start();
+    ASSERT_TRUE(WaitFor([&] { return slowFactory.m_nAttempts == 1; }));
+    StopMainReactor();
+    pFactory->Stop();
+    EXPECT_EQ(1, slowFactory.m_nAttempts);
+    const std::vector<CMonitorLog::TReport> attempts = g_monitor.Starting(CONNECT_PREFIX);
+    ASSERT_EQ(1u, attempts.size());
+    EXPECT_EQ("Connect 5 Connect to 127.0.0.1:" + std::to_string(closed[0].Port()) + " Error",
+              attempts[0].text);
+    EXPECT_EQ(0, pFactory->GetSessionCount());
 }
 
 TEST_F(SessionFactoryTest, Factory_NoSessionFromCreateSessionLeavesTheFactoryWorking) {
