@@ -11,7 +11,8 @@ static std::atomic<unsigned int> g_nSessionSequence{0};
 
 CSession::CSession(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
     : CEventHandler(pReactor),
-      m_nSessionId(pReactor->GetClockSeconds() * 65536u + ++g_nSessionSequence),
+      m_nSessionId(pReactor->GetClockSource()->GetWallClockSeconds() * 65536u +
+                   ++g_nSessionSequence),
       m_pChannel(pChannel),
       m_pChannelProtocol(nullptr),
       m_pCallback(nullptr) {

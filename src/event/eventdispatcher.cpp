@@ -2,15 +2,14 @@
 
 #include "event/eventhandler.h"
 #include "event/semaphore.h"
-#include "platform/osclock.h"
 
-CEventDispatcher::CEventDispatcher()
-    : m_bRunning(false),
-      m_nClockMilliseconds(0),
-      m_nClockSeconds(0),
-      m_nClock(0),
+CEventDispatcher::CEventDispatcher(const CClockSource *pClockSource)
+    : m_pClockSource(pClockSource),
+      m_bRunning(false),
+      m_nClock(pClockSource->GetMonotonicMilliseconds()),
+      m_nMonotonicSeconds(0),
+      m_nMillisecondsIntoSecond(0),
       m_eventQueue(EVENT_QUEUE_CAPACITY) {
-    SyncTime();
     m_pTimerQueue.reset(new CTimerHeap(m_nClock));
 }
 
@@ -80,12 +79,14 @@ void CEventDispatcher::ClearEvents(CEventHandler *pHandler) {
 }
 
 void CEventDispatcher::SyncTime() {
-    unsigned int nSeconds;
-    int nMilliseconds;
-    OsWallClock(&nSeconds, &nMilliseconds);
-    m_nClockSeconds = nSeconds;
-    m_nClockMilliseconds = nMilliseconds;
-    m_nClock = nSeconds * 1000u + static_cast<unsigned int>(nMilliseconds);
+    const unsigned int nNow = m_pClockSource->GetMonotonicMilliseconds();
+    // Seconds are counted from the milliseconds that passed, so that they keep
+    // counting when the milliseconds wrap (every 49.7 days).
+    const unsigned long long nInto =
+        static_cast<unsigned long long>(m_nMillisecondsIntoSecond) + (nNow - m_nClock);
+    m_nClock = nNow;
+    m_nMonotonicSeconds += static_cast<unsigned int>(nInto / 1000);
+    m_nMillisecondsIntoSecond = static_cast<unsigned int>(nInto % 1000);
 }
 
 bool CEventDispatcher::HasPendingWork() {

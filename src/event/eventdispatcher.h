@@ -1,13 +1,14 @@
 // A thread with an event queue, a clock and timers: the loop of every reactor.
 // Each iteration runs the socket step (DispatchIOs, left to the subclass),
-// reads the clock once, fires the due timers and then runs every queued event,
-// including those queued meanwhile. Event id 1 with no handler is the
-// dispatcher's own stop event; no handler uses id 1.
+// reads the monotonic clock of its clock source, fires the due timers and
+// then runs every queued event, including those queued meanwhile. Event id 1
+// with no handler is the dispatcher's own stop event; no handler uses id 1.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
+#include "event/clocksource.h"
 #include "event/eventqueue.h"
 #include "event/mutex.h"
 #include "event/thread.h"
@@ -18,7 +19,8 @@ public:
     static const int EVENT_QUEUE_CAPACITY = 2048;
     static const int EVENT_STOP = 1;
 
-    CEventDispatcher();
+    // pClockSource must outlive the dispatcher.
+    explicit CEventDispatcher(const CClockSource *pClockSource = CClockSource::System());
     ~CEventDispatcher() override;
 
     // Starts the loop's thread; true at once while the loop runs. The loop
@@ -41,10 +43,15 @@ public:
     int SendEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam);
     void ClearEvents(CEventHandler *pHandler);
 
-    // Wall-clock seconds * 1000 + milliseconds, modulo 2^32, as of the last
+    // The loop clock: monotonic milliseconds, modulo 2^32, as of the last
     // SyncTime; only differences of it mean anything. Readable from any thread.
     unsigned int GetClock() const { return m_nClock; }
-    unsigned int GetClockSeconds() const { return m_nClockSeconds; }
+    // Whole seconds the loop clock has advanced since construction; they go on
+    // past the wrap of the milliseconds (for heartbeat bookkeeping).
+    unsigned int GetMonotonicSeconds() const { return m_nMonotonicSeconds; }
+    // For a current reading, and for the wall clock where a time of day is
+    // shown or stored.
+    const CClockSource *GetClockSource() const { return m_pClockSource; }
     CTimerQueue *GetTimerQueue() const { return m_pTimerQueue.get(); }
     bool IsRunning() const { return m_bRunning; }
 
@@ -57,10 +64,11 @@ private:
     void DispatchEvents();
     int Deliver(const TEvent &event);
 
+    const CClockSource *m_pClockSource;
     std::atomic<bool> m_bRunning;
-    std::atomic<int> m_nClockMilliseconds;
-    std::atomic<unsigned int> m_nClockSeconds;
     std::atomic<unsigned int> m_nClock;
+    std::atomic<unsigned int> m_nMonotonicSeconds;
+    unsigned int m_nMillisecondsIntoSecond;  // of the loop clock; loop thread only
     CEventQueue m_eventQueue;
     std::unique_ptr<CTimerQueue> m_pTimerQueue;
     CMutex m_lock;  // orders SendEvent against the running flag; recursive

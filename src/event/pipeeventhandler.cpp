@@ -55,10 +55,10 @@ static OsSocket AcceptOwnConnection(OsSocket server, OsSocket client) {
     unsigned int nClientAddress = 0;
     unsigned short nClientPort = 0;
     OsGetSockName(client, &nClientAddress, &nClientPort);
-    const unsigned int nDeadline = OsMillisecondClock() + PIPE_WAIT_MS;
-    while (static_cast<int>(nDeadline - OsMillisecondClock()) > 0) {
+    const unsigned int nDeadline = OsMonotonicMillisecondClock() + PIPE_WAIT_MS;
+    while (static_cast<int>(nDeadline - OsMonotonicMillisecondClock()) > 0) {
         OsPollEntry entry = {server, OS_POLL_READ, 0};
-        OsPoll(&entry, 1, static_cast<int>(nDeadline - OsMillisecondClock()));
+        OsPoll(&entry, 1, static_cast<int>(nDeadline - OsMonotonicMillisecondClock()));
         unsigned int nPeerAddress = 0;
         unsigned short nPeerPort = 0;
         const OsSocket accepted = OsAccept(server, &nPeerAddress, &nPeerPort);

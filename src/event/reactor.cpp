@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-CReactor::CReactor() : m_bPurge(false) {}
+CReactor::CReactor(const CClockSource *pClockSource)
+    : CEventDispatcher(pClockSource), m_bPurge(false) {}
 
 void CReactor::RegisterIO(CEventHandler *pHandler) {
     m_handlers.push_back(pHandler);

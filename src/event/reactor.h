@@ -11,7 +11,7 @@
 
 class CReactor : public CEventDispatcher {
 public:
-    CReactor();
+    explicit CReactor(const CClockSource *pClockSource = CClockSource::System());
 
     void RegisterIO(CEventHandler *pHandler);
     void RemoveIO(CEventHandler *pHandler);

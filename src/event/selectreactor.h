@@ -10,6 +10,9 @@ class CSelectReactor : public CReactor {
 public:
     static const int IDLE_WAIT_MS = 10;
 
+    explicit CSelectReactor(const CClockSource *pClockSource = CClockSource::System())
+        : CReactor(pClockSource) {}
+
     void DispatchIOs() override;
 
 private:

@@ -6,7 +6,7 @@
 
 CFramingProtocol::CFramingProtocol(CReactor *pReactor)
     : CProtocol(pReactor, HEADER_RESERVE, new CFramingPackage, new CFramingPackage),
-      m_nLastWrite(pReactor->GetClockSeconds()),
+      m_nLastWrite(pReactor->GetMonotonicSeconds()),
       m_nLastRead(m_nLastWrite),
       m_nLastWarning(m_nLastWrite),
       m_nWriteInterval(60),
@@ -17,7 +17,7 @@ CFramingProtocol::CFramingProtocol(CReactor *pReactor)
 }
 
 unsigned int CFramingProtocol::Now() const {
-    return GetReactor()->GetClockSeconds();
+    return GetReactor()->GetMonotonicSeconds();
 }
 
 int CFramingProtocol::OnRecvPackage(CPackage *pPackage) {

@@ -1,7 +1,8 @@
 // The framing layer: delimits packages in the byte stream, sends a heartbeat
 // after the write interval of own silence, warns (0x2101) after the warning
 // interval and gives up (0x2001) after the read time-out of the peer's
-// silence. Times are whole seconds of the reactor clock, checked every second.
+// silence. Times are whole seconds of the reactor's monotonic clock, checked
+// every second, so a step of the system time neither ends nor prolongs a wait.
 #pragma once
 
 #include "channelprotocol/protocol.h"

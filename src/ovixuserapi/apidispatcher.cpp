@@ -428,7 +428,7 @@ void CApiDispatcher::WriteLog(const char *pszName, bool bWithRspInfo,
         return;
     }
     char szTime[LOG_TIME_TEXT_SIZE];
-    FormatLogTime(m_pClock->GetClockSeconds(), szTime);
+    FormatLogTime(m_pClock->GetClockSource()->GetWallClockSeconds(), szTime);
     CMutexGuard guard(m_logLock);
     FILE *pLog = m_pResponseLog.load();
     if (pLog == nullptr) {

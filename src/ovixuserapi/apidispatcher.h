@@ -23,8 +23,8 @@ struct THandlerEntry;
 
 class CApiDispatcher : public CPackageDispatcher {
 public:
-    // Log lines are stamped with pClock's clock seconds; pClock must outlive
-    // the dispatcher.
+    // Log lines are stamped with the wall clock of pClock's clock source at
+    // the moment they are written; pClock must outlive the dispatcher.
     explicit CApiDispatcher(const CEventDispatcher *pClock);
     ~CApiDispatcher() override;
     CApiDispatcher(const CApiDispatcher &) = delete;

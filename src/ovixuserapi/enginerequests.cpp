@@ -28,13 +28,15 @@ int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TFie
     m_requestPackage.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
     m_requestPackage.SetRequestId(static_cast<unsigned int>(nRequestID));
     m_requestPackage.AddField(DescriptorOf<TField>(), &record);
-    // One reading of the clock: the log line shows the second in which the
-    // rate check counted the request, even when the loop ticks meanwhile.
-    const unsigned int nNowSeconds = m_pReactor->GetClockSeconds();
-    // A missing record is refused like a request without a connection.
-    const int nResult = pField != nullptr ? SendOnSeries(nSeries, nNowSeconds) : -1;
+    // The time now, not the loop's, which stands still while a callback runs,
+    // and from the monotonic clock, which a change of the system time does
+    // not move. A missing record is refused like a request without a connection.
+    const int nResult =
+        pField != nullptr
+            ? SendOnSeries(nSeries, m_pReactor->GetClockSource()->GetMonotonicMilliseconds())
+            : -1;
     if (nSeries == DIALOG_SERIES) {
-        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>(), nNowSeconds);
+        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>());
     }
     return nResult;
 }
@@ -46,12 +48,12 @@ int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TFie
 #include "ovixuserapi/enginerequests.h"
 #undef OVIX_ENGINE_REQUEST
 
-int CTraderApiEngine::SendOnSeries(int nSeries, unsigned int nNowSeconds) {
+int CTraderApiEngine::SendOnSeries(int nSeries, unsigned int nNowMilliseconds) {
     CLockedCachedFlow *pFlow = nSeries == DIALOG_SERIES ? m_pDialogFlow.get() : m_pQueryFlow.get();
     if (pFlow == nullptr) {
         return -1;
     }
-    const int nRate = m_receivers[nSeries]->CheckRate(nNowSeconds);
+    const int nRate = m_receivers[nSeries]->CheckRate(nNowMilliseconds);
     if (nRate != 0) {
         return nRate;
     }
@@ -60,13 +62,12 @@ int CTraderApiEngine::SendOnSeries(int nSeries, unsigned int nNowSeconds) {
 }
 
 void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
-                                       const CFieldDescriptor *pDescriptor,
-                                       unsigned int nNowSeconds) {
+                                       const CFieldDescriptor *pDescriptor) {
     if (m_pRequestLog == nullptr) {
         return;
     }
     char szTime[LOG_TIME_TEXT_SIZE];
-    FormatLogTime(nNowSeconds, szTime);
+    FormatLogTime(m_pReactor->GetClockSource()->GetWallClockSeconds(), szTime);
     std::fprintf(m_pRequestLog, "%s,%s,%d,", szTime, pszName, nResult);
     PrintField(pRecord, pDescriptor, m_pRequestLog);
     std::fputc('\n', m_pRequestLog);

@@ -1,5 +1,8 @@
 #include "ovixuserapi/topicreceiver.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "ovixuserapi/packagedispatcher.h"
 #include "ovixuserapi/userflow.h"
 
@@ -12,7 +15,7 @@ CTopicReceiver::CTopicReceiver(CPackageDispatcher *pDispatcher, uint16_t wSeries
       m_nResumeType(1),
       m_nMaxAwaited(0),
       m_nMaxPerSecond(0),
-      m_nAwaitExpirySeconds(0),
+      m_nAwaitExpiryMilliseconds(0),
       m_nAwaitedFirst(0),
       m_nAwaitedCount(0),
       m_nCurrentSecond(0),
@@ -76,27 +79,30 @@ void CTopicReceiver::SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwai
     CMutexGuard guard(m_lock);
     m_nMaxAwaited = nMaxAwaited > 0 ? nMaxAwaited : 0;
     m_nMaxPerSecond = nMaxPerSecond > 0 ? nMaxPerSecond : 0;
-    m_nAwaitExpirySeconds = nAwaitExpirySeconds > 0 ? nAwaitExpirySeconds : 0;
+    const int nExpirySeconds = std::min(std::max(nAwaitExpirySeconds, 0), INT_MAX / 1000);
+    m_nAwaitExpiryMilliseconds = nExpirySeconds * 1000;
     m_pAwaited.reset(m_nMaxAwaited > 0 ? new unsigned int[m_nMaxAwaited] : nullptr);
     m_nAwaitedFirst = 0;
     m_nAwaitedCount = 0;
 }
 
-int CTopicReceiver::CheckRate(unsigned int nNowSeconds) {
+int CTopicReceiver::CheckRate(unsigned int nNowMilliseconds) {
     CMutexGuard guard(m_lock);
     if (m_nMaxAwaited > 0) {
         while (m_nAwaitedCount >= m_nMaxAwaited) {
-            // The difference of two clock readings, so that a clock wrapping
-            // or stepping back keeps the request awaited rather than expired.
-            const int nAge = static_cast<int>(nNowSeconds - m_pAwaited[m_nAwaitedFirst]);
-            if (m_nAwaitExpirySeconds == 0 || nAge <= m_nAwaitExpirySeconds) {
+            // The difference of two readings, so that it holds across the wrap
+            // of the clock, and a reading older than the last one recorded
+            // keeps the request awaited rather than expired.
+            const int nAge = static_cast<int>(nNowMilliseconds - m_pAwaited[m_nAwaitedFirst]);
+            if (m_nAwaitExpiryMilliseconds == 0 || nAge <= m_nAwaitExpiryMilliseconds) {
                 return RATE_TOO_MANY_AWAITED;
             }
             DropOldestAwaited();
         }
     }
-    if (nNowSeconds != m_nCurrentSecond) {
-        m_nCurrentSecond = nNowSeconds;
+    const unsigned int nSecond = nNowMilliseconds / 1000;
+    if (nSecond != m_nCurrentSecond) {
+        m_nCurrentSecond = nSecond;
         m_nSecondCount = 1;
     } else if (m_nMaxPerSecond > 0 && m_nSecondCount >= m_nMaxPerSecond) {
         return RATE_TOO_MANY_PER_SECOND;
@@ -104,7 +110,7 @@ int CTopicReceiver::CheckRate(unsigned int nNowSeconds) {
         m_nSecondCount++;
     }
     if (m_nMaxAwaited > 0) {
-        m_pAwaited[(m_nAwaitedFirst + m_nAwaitedCount) % m_nMaxAwaited] = nNowSeconds;
+        m_pAwaited[(m_nAwaitedFirst + m_nAwaitedCount) % m_nMaxAwaited] = nNowMilliseconds;
         m_nAwaitedCount++;
     }
     return RATE_ACCEPTED;

@@ -52,10 +52,12 @@ public:
     // older than that no longer counts. A limit of 0 or less is none, and
     // without an awaited limit nothing is recorded. Empties the awaited list.
     void SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwaitExpirySeconds);
-    // Checks one request about to be queued at nNowSeconds and records it when
-    // it is accepted: RATE_ACCEPTED, RATE_TOO_MANY_AWAITED or
-    // RATE_TOO_MANY_PER_SECOND.
-    int CheckRate(unsigned int nNowSeconds);
+    // Checks one request about to be queued at nNowMilliseconds, a reading of
+    // a monotonic millisecond clock modulo 2^32, and records it when it is
+    // accepted: RATE_ACCEPTED, RATE_TOO_MANY_AWAITED or
+    // RATE_TOO_MANY_PER_SECOND. A second is a whole second of that clock; an
+    // awaited request expires when more than the expiry has passed since it.
+    int CheckRate(unsigned int nNowMilliseconds);
     // A new connection: nothing is awaited and the second starts anew.
     void ResetFlowControl();
 
@@ -71,8 +73,8 @@ private:
 
     int m_nMaxAwaited;
     int m_nMaxPerSecond;
-    int m_nAwaitExpirySeconds;
-    // Send times of the awaited requests, oldest first, in a ring of
+    int m_nAwaitExpiryMilliseconds;
+    // Send times of the awaited requests (milliseconds), oldest first, in a ring of
     // m_nMaxAwaited entries: a request never allocates.
     std::unique_ptr<unsigned int[]> m_pAwaited;
     int m_nAwaitedFirst;

@@ -8,8 +8,9 @@
 static const int REQUEST_FLOW_MESSAGES = 10000;
 static const int REQUEST_FLOW_BLOCK = 10000;
 
-CTraderApiEngine *CTraderApiEngine::Create(const char *pszFlowPath, const char *pszName) {
-    return new CTraderApiEngine(new CSelectReactor, pszFlowPath, pszName);
+CTraderApiEngine *CTraderApiEngine::Create(const char *pszFlowPath, const char *pszName,
+                                           const CClockSource *pClockSource) {
+    return new CTraderApiEngine(new CSelectReactor(pClockSource), pszFlowPath, pszName);
 }
 
 CTraderApiEngine::CTraderApiEngine(CSelectReactor *pReactor, const char *pszFlowPath,

@@ -32,8 +32,10 @@ public:
     static constexpr int DIALOG_SERIES = 1;
     static constexpr int QUERY_SERIES = 4;
 
-    // The engine with its own worker reactor; files are kept under pszFlowPath.
-    static CTraderApiEngine *Create(const char *pszFlowPath, const char *pszName);
+    // The engine with its own worker reactor, which reads pClockSource (it
+    // must outlive the engine); files are kept under pszFlowPath.
+    static CTraderApiEngine *Create(const char *pszFlowPath, const char *pszName,
+                                    const CClockSource *pClockSource = CClockSource::System());
     // Stops the worker thread, closes the connection and frees the engine.
     void Release();
 
@@ -82,9 +84,10 @@ private:
 
     template <class TField>
     int Request(const char *pszName, unsigned int nTid, const TField *pField, int nRequestID);
-    int SendOnSeries(int nSeries, unsigned int nNowSeconds);
+    int SendOnSeries(int nSeries, unsigned int nNowMilliseconds);
+    // The line carries the wall-clock time at which it is written.
     void WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
-                         const CFieldDescriptor *pDescriptor, unsigned int nNowSeconds);
+                         const CFieldDescriptor *pDescriptor);
     int SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestID);
     void Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow, const char *pszName,
                    int nResumeType);

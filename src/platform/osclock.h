@@ -5,9 +5,6 @@
 // Milliseconds of a monotonic clock (never stepped by clock changes), modulo 2^32.
 unsigned int OsMonotonicMillisecondClock();
 
-// Wall-clock seconds * 1000 + milliseconds, modulo 2^32.
-unsigned int OsMillisecondClock();
-
 // The wall clock as seconds since 1970 and the millisecond within the second.
 void OsWallClock(unsigned int *pSeconds, int *pMilliseconds);
 

@@ -1,7 +1,7 @@
 // The time text that starts every line of the request and response logs: the
 // local date and time of a clock reading in seconds since 1970, written as
-// "YYYYMMDD HH:MM:SS". The engine passes its event loop's clock seconds, so a
-// line carries the time of the loop iteration that wrote it. Any thread.
+// "YYYYMMDD HH:MM:SS". The engine passes the wall clock's seconds at the
+// moment it writes the line. Any thread.
 #pragma once
 
 // 17 characters and the terminating zero.

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <functional>
@@ -124,10 +125,12 @@ INSTANTIATE_TEST_SUITE_P(Series, TraderApiAwaitTest,
                                                     TID_RspOrderInsert, "OnRspOrderInsert"}),
                          CaseName<TAwaitCase>);
 
-// Orders answered at once go out at up to 500 in one second of the event
-// loop, which the request log stamps on every line. The orders go on until a
-// second has refused some and the next has accepted again. A machine that
-// cannot send 501 in a second only meets the upper bound.
+// Orders answered at once go out at up to 500 in one second of the
+// library's monotonic clock. The orders go on until a second has refused some
+// and the next has accepted again. The test brackets every call with its own
+// monotonic readings, since the library's seconds need not line up with them
+// nor with the seconds the request log shows. A machine that cannot send 501
+// in a second only meets the upper bound.
 TEST_F(TraderApiLifecycleTest, AnsweredOrdersAreLimitedTo500PerSecond) {
     m_front.SetResponder(AnswerLoginWith(FRONT_TRADING_DAY, AnswerOrderInsert));
     COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
@@ -137,50 +140,63 @@ TEST_F(TraderApiLifecycleTest, AnsweredOrdersAreLimitedTo500PerSecond) {
     ASSERT_TRUE(Login(pApi, m_spi, 1));
 
     // Fewer than 200 unanswered at any time, so the awaited limit never bites.
-    std::vector<int> results;
-    int nAccepted = 0;
+    typedef std::chrono::steady_clock Clock;
+    struct TCall {
+        int nResult;
+        Clock::time_point before;
+        Clock::time_point after;
+    };
+    std::vector<TCall> calls;
+    std::vector<Clock::time_point> acceptedAfter;  // of the accepted calls, in order
+    std::vector<Clock::time_point> acceptedBefore;
     bool bRefused = false;
     bool bAcceptedAgain = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!bAcceptedAgain && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(WaitFor([&] { return nAccepted - m_spi.Count("OnRspOrderInsert") < 150; }));
-        const int nResult = InsertOrder(pApi, 100 + static_cast<int>(results.size()));
-        results.push_back(nResult);
-        nAccepted += nResult == 0 ? 1 : 0;
+    auto deadline = Clock::now() + std::chrono::seconds(3);
+    while (!bAcceptedAgain && Clock::now() < deadline) {
+        ASSERT_TRUE(WaitFor([&] {
+            return static_cast<int>(acceptedAfter.size()) - m_spi.Count("OnRspOrderInsert") < 150;
+        }));
+        const Clock::time_point before = Clock::now();
+        const int nResult = InsertOrder(pApi, 100 + static_cast<int>(calls.size()));
+        calls.push_back({nResult, before, Clock::now()});
+        if (nResult == 0) {
+            acceptedBefore.push_back(calls.back().before);
+            acceptedAfter.push_back(calls.back().after);
+        }
         if (nResult == -3 && !bRefused) {
             bRefused = true;
-            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            deadline = Clock::now() + std::chrono::seconds(2);
         }
         bAcceptedAgain = bRefused && nResult == 0;
     }
     EXPECT_EQ(bRefused, bAcceptedAgain) << "the next second accepts again";
 
-    // Per second of the log: at most 500 accepted, a refusal only once 500
-    // were, and none accepted after a refusal.
     const std::vector<std::string> lines = Lines(m_flowDir.Read("request.log"));
-    ASSERT_EQ(results.size(), lines.size());
-    std::string second;
-    int nAcceptedInSecond = 0;
-    bool bRefusedInSecond = false;
-    for (size_t i = 0; i < lines.size(); i++) {
-        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].substr(0, 40));
-        const int nResult = results[i];
+    ASSERT_EQ(calls.size(), lines.size());
+    const auto SECOND = std::chrono::seconds(1);
+    for (size_t i = 0; i < calls.size(); i++) {
+        SCOPED_TRACE("call " + std::to_string(i) + ": " + lines[i].substr(0, 40));
+        const int nResult = calls[i].nResult;
         ASSERT_TRUE(nResult == 0 || nResult == -3) << nResult;
         ASSERT_GT(lines[i].size(), 17u);
         const std::string head = ",ReqOrderInsert," + std::to_string(nResult) + ",[";
         EXPECT_EQ(0, lines[i].compare(17, head.size(), head));
-        if (lines[i].compare(0, 17, second) != 0) {
-            second = lines[i].substr(0, 17);
-            nAcceptedInSecond = 0;
-            bRefusedInSecond = false;
-        }
         if (nResult == -3) {
-            EXPECT_EQ(500, nAcceptedInSecond) << "refused before 500 in its second";
-            bRefusedInSecond = true;
-        } else {
-            EXPECT_FALSE(bRefusedInSecond) << "accepted after a refusal in the same second";
-            EXPECT_LT(nAcceptedInSecond++, 500) << "more than 500 in one second";
+            // The refusing second began less than a second before this call
+            // and already holds 500 accepted ones.
+            const auto pFirstInSecond = std::upper_bound(acceptedAfter.begin(), acceptedAfter.end(),
+                                                         calls[i].before - SECOND);
+            const auto nAcceptedBefore =
+                std::lower_bound(acceptedAfter.begin(), acceptedAfter.end(), calls[i].after) -
+                pFirstInSecond;
+            ASSERT_GE(nAcceptedBefore, 500) << "refused before 500 in its second";
         }
+    }
+    // 1001 accepted calls take at least three seconds of 500: more than one
+    // second passes from the first to the last.
+    for (size_t k = 0; k + 1000 < acceptedAfter.size(); k++) {
+        ASSERT_GT(acceptedAfter[k + 1000] - acceptedBefore[k], SECOND)
+            << "more than 500 in one second at accepted call " << k;
     }
 }
 

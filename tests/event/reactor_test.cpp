@@ -14,6 +14,7 @@
 #include "event/eventhandler.h"
 #include "event/selectreactor.h"
 #include "event/semaphore.h"
+#include "steppedclock.h"
 #include "waitfor.h"
 
 namespace {
@@ -307,6 +308,76 @@ TEST(EventQueue, HoldsCapacityLessOnePostedEventsAndSyncEventsGoFirst) {
     EXPECT_TRUE(queue.IsEmpty());
     EXPECT_FALSE(queue.Pop(&event));
 }
+
+// A reactor on a clock source the test moves: after two hours of running
+// the system time steps, and a 1-s timer keeps firing once a second of
+// monotonic time, neither frozen for the size of a step back nor fired early
+// by a step forward.
+struct TClockStepCase {
+    const char *pszName;
+    unsigned int nMonotonicStart;  // milliseconds
+    int nWallStepSeconds;
+};
+
+void PrintTo(const TClockStepCase &c, std::ostream *pStream) {
+    *pStream << c.pszName;
+}
+
+class ReactorClockStepTest : public testing::TestWithParam<TClockStepCase> {
+protected:
+    ReactorClockStepTest() : m_clock(GetParam().nMonotonicStart) {}
+    void SetUp() override { ASSERT_TRUE(m_reactor.Create()); }
+    void TearDown() override {
+        m_reactor.Stop();
+        m_reactor.Join();
+    }
+    // Moves both clocks on and returns once a loop turn has run its timers on
+    // the new reading: the loop clock that an event sees is the one the
+    // timers of its turn were fired on.
+    void Advance(unsigned int nMilliseconds) {
+        const unsigned int nBefore = LoopClock();
+        m_clock.Advance(nMilliseconds);
+        ASSERT_TRUE(WaitFor([&] { return LoopClock() != nBefore; }));
+    }
+    unsigned int LoopClock() {
+        unsigned int nClock = 0;
+        std::function<void()> call = [&] { nClock = m_reactor.GetClock(); };
+        m_caller.SendEvent(CCallHandler::RUN, 0, &call);
+        return nClock;
+    }
+
+    CSteppedClock m_clock;
+    CSelectReactor m_reactor{&m_clock};
+    CCallHandler m_caller{&m_reactor};
+    CTimerHandler m_timer{&m_reactor};
+};
+
+TEST_P(ReactorClockStepTest, TimerKeepsItsIntervalAcrossTheStep) {
+    std::function<void()> call = [&] { m_timer.SetTimer(1, 1000); };
+    m_caller.SendEvent(CCallHandler::RUN, 0, &call);
+    Advance(2 * 3600 * 1000);
+    ASSERT_EQ(1, m_timer.m_nFired);  // late: once, not once per lost second
+    m_clock.StepWall(GetParam().nWallStepSeconds);
+    Advance(500);
+    EXPECT_EQ(1, m_timer.m_nFired);
+    Advance(500);
+    EXPECT_EQ(2, m_timer.m_nFired);
+    for (int nSecond = 1; nSecond <= 3; nSecond++) {
+        Advance(999);
+        EXPECT_EQ(1 + nSecond, m_timer.m_nFired);
+        Advance(1);
+        EXPECT_EQ(2 + nSecond, m_timer.m_nFired);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReactorClockStepTest,
+    testing::Values(TClockStepCase{"WallBackAnHour", 1000, -3600},
+                    TClockStepCase{"WallForwardAnHour", 1000, 3600},
+                    TClockStepCase{"WallBackTwoDays", 1000, -2 * 86400},
+                    // The milliseconds wrap past 2^32 during the two hours.
+                    TClockStepCase{"MonotonicWraps", 0xFFFFFFFFu - 3600 * 1000, 0}),
+    [](const testing::TestParamInfo<TClockStepCase> &info) { return info.param.pszName; });
 
 TEST(TimerHeap, RebasesAfterADayAndKeepsFiring) {
     // Dispatcher clocks close to the 2^32 wrap, driven by hand.

@@ -20,6 +20,7 @@
 #include "ftdcprotocol/ftdcpackage.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
+#include "steppedclock.h"
 #include "utility/logtime.h"
 
 namespace {
@@ -241,16 +242,17 @@ protected:
         m_dispatcher.Dispatch(&received, nTopic);
     }
     std::vector<std::string> LogLines() const { return ReadLines(m_logPath); }
-    // What every log line starts with: the clock does not move, since the
-    // reactor never runs.
+    // What every log line starts with: the wall time of the clock source,
+    // which stands still here.
     std::string TimeText() const {
         char szTime[LOG_TIME_TEXT_SIZE];
-        FormatLogTime(m_clock.GetClockSeconds(), szTime);
+        FormatLogTime(m_clock.GetWallClockSeconds(), szTime);
         return szTime;
     }
 
-    CSelectReactor m_clock;
-    CApiDispatcher m_dispatcher{&m_clock};
+    CSteppedClock m_clock;
+    CSelectReactor m_reactor{&m_clock};
+    CApiDispatcher m_dispatcher{&m_reactor};
     CRecorder m_recorder;
     std::string m_logPath;
     std::string m_otherLogPath;

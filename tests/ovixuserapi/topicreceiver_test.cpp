@@ -150,12 +150,12 @@ TEST_F(TopicReceiverTest, ResumeTypeIsResumeUntilSet) {
     EXPECT_EQ(2, receiver.GetResumeType());
 }
 
-// Rate scripts: each step either checks a request at a second or delivers an
-// answer package with its chain.
+// Rate scripts: each step either checks a request at a reading of the
+// monotonic millisecond clock or delivers an answer package with its chain.
 struct Step {
-    char chAction;  // 'R' request, 'L' or 'C' an answer package
-    unsigned int nNow;
-    int nExpected;  // result of a request
+    char chAction;      // 'R' request, 'L' or 'C' an answer package
+    unsigned int nNow;  // milliseconds
+    int nExpected;      // result of a request
     int nTimes;
 };
 
@@ -213,6 +213,7 @@ std::vector<Step> Join(std::vector<Step> first, const std::vector<Step> &second)
     return first;
 }
 
+const unsigned int SECOND = 1000;
 const int A = CTopicReceiver::RATE_ACCEPTED;
 const int W = CTopicReceiver::RATE_TOO_MANY_AWAITED;
 const int S = CTopicReceiver::RATE_TOO_MANY_PER_SECOND;
@@ -225,33 +226,40 @@ INSTANTIATE_TEST_SUITE_P(
                  200,
                  500,
                  0,
-                 {Request(1000, A, 100), Request(1001, A, 100), Request(1002, W), Request(5000, W),
-                  Answer('C'), Request(5000, W), Answer('L'), Request(5000, A), Request(5000, W)}},
+                 {Request(1000 * SECOND, A, 100), Request(1001 * SECOND, A, 100),
+                  Request(1002 * SECOND, W), Request(5000 * SECOND, W), Answer('C'),
+                  Request(5000 * SECOND, W), Answer('L'), Request(5000 * SECOND, A),
+                  Request(5000 * SECOND, W)}},
         RateCase{
             "DialogPerSecondLimit", 200, 500, 0,
-            Join(AnsweredEach(7, 500), {Request(7, S), Answer('L'), Request(7, S), Request(8, A)})},
+            Join(AnsweredEach(7 * SECOND, 500), {Request(7 * SECOND + 999, S), Answer('L'),
+                                                 Request(7 * SECOND, S), Request(8 * SECOND, A)})},
         // An answer with nothing awaited frees nothing for later.
         RateCase{"AnswerWithNothingAwaited",
                  2,
                  500,
                  0,
-                 {Answer('L', 3), Request(1, A, 2), Request(1, W)}},
-        // Query series: 1 awaited, 1 a second, an awaited query expires after 30 s.
+                 {Answer('L', 3), Request(SECOND, A, 2), Request(SECOND, W)}},
+        // Query series: 1 awaited, 1 a second, an awaited query expires once
+        // more than 30 s have passed.
         RateCase{"QueryBackToBack",
                  1,
                  1,
                  30,
-                 {Request(1000, A), Request(1000, W), Answer('L'), Request(1000, S),
-                  Request(1001, A), Request(1031, W), Request(1032, A), Request(1032, W)}},
-        // A clock stepping back keeps a query awaited; one wrapping past 2^32 ages it.
-        RateCase{"QueryClockBackAndWrap",
+                 {Request(1000 * SECOND, A), Request(1000 * SECOND, W), Answer('L'),
+                  Request(1000 * SECOND, S), Request(1001 * SECOND + 500, A),
+                  Request(1031 * SECOND + 500, W), Request(1031 * SECOND + 501, A),
+                  Request(1031 * SECOND + 501, W)}},
+        // A reading older than the last recorded keeps a query awaited; the
+        // clock wrapping past 2^32 milliseconds ages it.
+        RateCase{"QueryOlderReadingAndWrap",
                  1,
                  1,
                  30,
-                 {Request(1000, A), Request(990, W), Answer('L'), Request(0xFFFFFFF0u, A),
-                  Request(10, W), Request(15, A)}},
+                 {Request(1000 * SECOND, A), Request(990 * SECOND, W), Answer('L'),
+                  Request(0xFFFFFFF0u, A), Request(10 * SECOND, W), Request(30 * SECOND + 16, A)}},
         // No limits at all: every request passes.
-        RateCase{"NoLimits", 0, 0, 0, {Request(3, A, 2000)}}),
+        RateCase{"NoLimits", 0, 0, 0, {Request(3 * SECOND, A, 2000)}}),
     [](const testing::TestParamInfo<RateCase> &info) { return info.param.pszName; });
 
 TEST(TopicReceiver, ResetFlowControlForgetsAwaitedAndTheSecond) {
@@ -259,17 +267,17 @@ TEST(TopicReceiver, ResetFlowControlForgetsAwaitedAndTheSecond) {
     CTopicReceiver receiver(&dispatcher, 1, nullptr);
     receiver.SetRateLimits(200, 500, 0);
     for (int i = 0; i < 500; i++) {
-        ASSERT_EQ(0, receiver.CheckRate(9));
+        ASSERT_EQ(0, receiver.CheckRate(9 * SECOND));
         Receive(receiver, 'L');
     }
-    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_PER_SECOND, receiver.CheckRate(9));
+    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_PER_SECOND, receiver.CheckRate(9 * SECOND));
     receiver.ResetFlowControl();
     for (int i = 0; i < 200; i++) {
-        ASSERT_EQ(0, receiver.CheckRate(9));
+        ASSERT_EQ(0, receiver.CheckRate(9 * SECOND));
     }
-    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_AWAITED, receiver.CheckRate(9));
+    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_AWAITED, receiver.CheckRate(9 * SECOND));
     receiver.ResetFlowControl();
-    EXPECT_EQ(0, receiver.CheckRate(9));
+    EXPECT_EQ(0, receiver.CheckRate(9 * SECOND));
 }
 
 // Two application threads check requests while the worker delivers answers
@@ -286,7 +294,7 @@ TEST(TopicReceiver, CheckRateFromTwoThreadsWhileAnswersArrive) {
     std::atomic<int> nOther(0);
     auto sender = [&] {
         for (int i = 0; i < REQUESTS_PER_THREAD; i++) {
-            const int nResult = receiver.CheckRate(1);
+            const int nResult = receiver.CheckRate(SECOND);
             if (nResult == 0) {
                 nAccepted++;
             } else if (nResult == CTopicReceiver::RATE_TOO_MANY_PER_SECOND) {
@@ -322,9 +330,9 @@ TEST(TopicReceiver, CheckRateFromTwoThreadsWhileAnswersArrive) {
     EXPECT_EQ(ANSWERS, receiver.GetReceivedCount());
     // 400 still awaited: 200 more fit, then none.
     for (int i = 0; i < 200; i++) {
-        ASSERT_EQ(0, receiver.CheckRate(2));
+        ASSERT_EQ(0, receiver.CheckRate(2 * SECOND));
     }
-    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_AWAITED, receiver.CheckRate(2));
+    EXPECT_EQ(CTopicReceiver::RATE_TOO_MANY_AWAITED, receiver.CheckRate(2 * SECOND));
 }
 
 }  // namespace

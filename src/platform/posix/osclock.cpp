@@ -10,13 +10,6 @@ unsigned int OsMonotonicMillisecondClock() {
                                      static_cast<unsigned long long>(now.tv_nsec / 1000000));
 }
 
-unsigned int OsMillisecondClock() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<unsigned int>(static_cast<unsigned long long>(now.tv_sec) * 1000ULL +
-                                     static_cast<unsigned long long>(now.tv_usec / 1000));
-}
-
 void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
     timeval now;
     gettimeofday(&now, nullptr);

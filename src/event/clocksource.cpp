@@ -1,0 +1,27 @@
+#include "event/clocksource.h"
+
+#include "platform/osclock.h"
+
+namespace {
+
+class CSystemClock : public CClockSource {
+public:
+    unsigned int GetMonotonicMilliseconds() const override { return OsMonotonicMillisecondClock(); }
+    void GetWallClock(unsigned int *pSeconds, int *pMilliseconds) const override {
+        OsWallClock(pSeconds, pMilliseconds);
+    }
+};
+
+}  // namespace
+
+unsigned int CClockSource::GetWallClockSeconds() const {
+    unsigned int nSeconds = 0;
+    int nMilliseconds = 0;
+    GetWallClock(&nSeconds, &nMilliseconds);
+    return nSeconds;
+}
+
+const CClockSource *CClockSource::System() {
+    static const CSystemClock clock;
+    return &clock;
+}
