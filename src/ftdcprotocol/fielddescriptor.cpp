@@ -29,7 +29,12 @@ static int SizeOfType(int nType) {
 
 CFieldDescriptor::CFieldDescriptor(unsigned short wFid, int nStructSize, const char *pszFieldName,
                                    const char *pszDescription, DescribeFunc pDescribe)
-    : m_wFid(wFid), m_nStructSize(nStructSize), m_nStreamSize(0), m_nMemberCount(0), m_nGroupEnd() {
+    : m_wFid(wFid),
+      m_nStructSize(nStructSize),
+      m_nStreamSize(0),
+      m_nMemberCount(0),
+      m_nGroupEnd(),
+      m_nTextCount(0) {
     if (std::strlen(pszFieldName) >= sizeof(m_szFieldName) ||
         std::strlen(pszDescription) >= sizeof(m_szDescription)) {
         DESIGN_ERROR("field name or description too long");
@@ -61,6 +66,9 @@ void CFieldDescriptor::AddMember(int nType, int nStructOffset, const char *pszNa
     member.bSecret = IsSecretMember(pszName);
     m_nStreamSize += nSize;
     AddCopyStep(member);
+    if (nType == FT_STRING && nSize > 1) {
+        m_nTextEnds[m_nTextCount++] = nStructOffset + nSize - 1;
+    }
 }
 
 void CFieldDescriptor::AddCopyStep(const TFieldMember &member) {
@@ -169,23 +177,64 @@ void CFieldDescriptor::StructToStream(const void *pStruct, void *pStream) const 
     RunSteps<true>(static_cast<char *>(pStream), static_cast<const char *>(pStruct));
 }
 
+// The empty value of a member that the field data does not carry: doubles
+// hold the "no value" mark, since 0.0 is a price; everything else is zero.
+static void ClearMember(const TFieldMember &member, char *pTo) {
+    if (member.nType == FT_REAL8) {
+        const double dNoValue = DBL_MAX;
+        std::memcpy(pTo, &dNoValue, sizeof(dNoValue));
+    } else {
+        std::memset(pTo, 0, member.nSize);
+    }
+}
+
 void CFieldDescriptor::StreamToStruct(void *pStruct, const void *pStream, int nStreamLength) const {
     const char *pFrom = static_cast<const char *>(pStream);
     char *pTo = static_cast<char *>(pStruct);
     if (nStreamLength >= m_nStreamSize) {
         RunSteps<false>(pTo, pFrom);
-        return;
-    }
-    // A short frame: only the members wholly inside it are decoded.
-    for (int i = 0; i < m_nMemberCount; i++) {
-        const TFieldMember &member = m_members[i];
-        if (member.nStreamOffset + member.nSize <= nStreamLength) {
-            ConvertMember(member.nType, member.nSize, pTo + member.nStructOffset,
-                          pFrom + member.nStreamOffset);
-        } else {
-            std::memset(pTo + member.nStructOffset, 0, member.nSize);
+    } else {
+        // A short frame: only the members wholly inside it are decoded.
+        for (int i = 0; i < m_nMemberCount; i++) {
+            const TFieldMember &member = m_members[i];
+            if (member.nStreamOffset + member.nSize <= nStreamLength) {
+                ConvertMember(member.nType, member.nSize, pTo + member.nStructOffset,
+                              pFrom + member.nStreamOffset);
+            } else {
+                ClearMember(member, pTo + member.nStructOffset);
+            }
         }
     }
+    // The front may fill a text member to its last byte; the application
+    // reads it as zero-terminated text.
+    // (Bounds in locals: a char store may alias this descriptor's members,
+    // which would reload them on every turn.)
+    for (const int *p = m_nTextEnds, *pEnd = m_nTextEnds + m_nTextCount; p != pEnd; p++) {
+        pTo[*p] = '\0';
+    }
+}
+
+void CFieldDescriptor::ClearStruct(void *pStruct) const {
+    char *pTo = static_cast<char *>(pStruct);
+    for (int i = 0; i < m_nMemberCount; i++) {
+        ClearMember(m_members[i], pTo + m_members[i].nStructOffset);
+    }
+}
+
+void PrintLogText(const char *pText, size_t nMaxLength, FILE *pFile) {
+    const void *pNul = std::memchr(pText, '\0', nMaxLength);
+    const char *pEnd = pNul != nullptr ? static_cast<const char *>(pNul) : pText + nMaxLength;
+    const char *pRun = pText;  // the start of the bytes not yet written
+    for (const char *p = pText; p != pEnd; p++) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != 0x7F) {
+            continue;
+        }
+        std::fwrite(pRun, 1, p - pRun, pFile);
+        std::fprintf(pFile, "\\x%02X", c);
+        pRun = p + 1;
+    }
+    std::fwrite(pRun, 1, pEnd - pRun, pFile);
 }
 
 static void PrintMemberValue(const TFieldMember &member, const char *pValue, FILE *pFile) {
@@ -201,10 +250,7 @@ static void PrintMemberValue(const TFieldMember &member, const char *pValue, FIL
                     std::fputc(c, pFile);
                 }
             } else {
-                const void *pNul = std::memchr(pValue, '\0', member.nSize);
-                const size_t nLength =
-                    pNul != nullptr ? static_cast<const char *>(pNul) - pValue : member.nSize;
-                std::fwrite(pValue, 1, nLength, pFile);
+                PrintLogText(pValue, member.nSize, pFile);
             }
             break;
         case FT_WORD: {

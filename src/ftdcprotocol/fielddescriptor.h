@@ -52,10 +52,15 @@ public:
 
     // Record to field data; pStream holds GetStreamSize() bytes.
     void StructToStream(const void *pStruct, void *pStream) const;
-    // Field data of nStreamLength bytes to record. Members that do not lie
-    // wholly inside the field data are set to zero; bytes beyond the
+    // Field data of nStreamLength bytes to record. Every text member ends
+    // with a zero in its last byte at the latest, whatever the field data
+    // held. Members that do not lie wholly inside the field data are empty:
+    // zero, and doubles the "no value" mark (DBL_MAX). Bytes beyond the
     // descriptor's stream size are ignored.
     void StreamToStruct(void *pStruct, const void *pStream, int nStreamLength) const;
+    // Sets every member of the record to its empty value, as StreamToStruct
+    // does for members missing from a short frame.
+    void ClearStruct(void *pStruct) const;
 
     unsigned short GetFid() const { return m_wFid; }
     int GetStructSize() const { return m_nStructSize; }
@@ -85,7 +90,19 @@ private:
 
     TFieldCopyStep m_steps[MAX_FIELD_MEMBERS];
     int m_nGroupEnd[STEP_GROUPS];  // group g holds the steps [end of g-1, end of g)
+
+    // Record offsets of the last byte of every text member (character arrays
+    // of more than one byte), zeroed after each decode.
+    int m_nTextEnds[MAX_FIELD_MEMBERS];
+    int m_nTextCount;
 };
 
 // Writes the record as one log item: [Name,Member,value,Member,value...].
+// Texts are written as PrintLogText writes them.
 void PrintField(const void *pStruct, const CFieldDescriptor *pDescriptor, FILE *pFile);
+
+// Writes a text of a log line: its bytes up to the first NUL, at most
+// nMaxLength, with control bytes (below 0x20, and 0x7F) written as \xHH, so
+// that a text from the wire can never start a line of its own. Every other
+// byte, multi-byte characters included, is written as it is.
+void PrintLogText(const char *pText, size_t nMaxLength, FILE *pFile);

@@ -347,25 +347,40 @@ void CApiDispatcher::HandleMarketDataUpdate(const THandlerEntry &entry, CFtdcPac
         1) {
         return;  // nothing names the instrument
     }
+    // The callback gets a copy: whatever it writes into its record must not
+    // change the snapshot.
+    CFTDOvixDepthMarketDataField depthMarketData;
     TSnapshot *pSnapshot = FindOrCreateSnapshot(nTopic, updateTime.InstrumentID);
-    char *pTo = reinterpret_cast<char *>(&pSnapshot->depthMarketData);
-    TRecordBuffer partial;
-    for (const TMergePlan &plan : m_mergePlans) {
-        if (pPackage->GetSingleField(plan.pDescriptor, partial.data) < 1) {
-            continue;
-        }
-        for (const TMergeStep &step : plan.steps) {
-            std::memcpy(pTo + step.nToOffset, partial.data + step.nFromOffset, step.nSize);
-        }
+    if (pSnapshot != nullptr) {
+        MergeUpdate(pPackage, &pSnapshot->depthMarketData);
+        depthMarketData = pSnapshot->depthMarketData;
+    } else {
+        DescriptorOf<CFTDOvixDepthMarketDataField>()->ClearStruct(&depthMarketData);
+        MergeUpdate(pPackage, &depthMarketData);
     }
     if (pCallback != nullptr) {
-        // The callback gets a copy: whatever it writes into its record must
-        // not change the snapshot.
-        CFTDOvixDepthMarketDataField depthMarketData = pSnapshot->depthMarketData;
         const int nSequenceNo = static_cast<int>(pPackage->GetSequenceNumber());
         pCallback->OnPackageStart(nTopic, nSequenceNo);
         entry.pInvoke(pCallback, &depthMarketData, nullptr, 0, false);
         pCallback->OnPackageEnd(nTopic, nSequenceNo);
+    }
+}
+
+void CApiDispatcher::MergeUpdate(CFtdcPackage *pPackage, CFTDOvixDepthMarketDataField *pTo) const {
+    char *pRecord = reinterpret_cast<char *>(pTo);
+    TRecordBuffer partial;
+    for (const TMergePlan &plan : m_mergePlans) {
+        const CFieldIterator it = pPackage->GetFieldIterator(plan.pDescriptor);
+        if (it.RetrieveField(plan.pDescriptor, partial.data) < 1) {
+            continue;
+        }
+        // A short frame: what it does not carry keeps the snapshot's value
+        // rather than the empty value of the decode.
+        for (const TMergeStep &step : plan.steps) {
+            if (step.nStreamEnd <= it.GetLength()) {
+                std::memcpy(pRecord + step.nToOffset, partial.data + step.nFromOffset, step.nSize);
+            }
+        }
     }
 }
 
@@ -392,6 +407,13 @@ CApiDispatcher::TSnapshot *CApiDispatcher::FindOrCreateSnapshot(int nTopic,
     if (pNode != nullptr) {
         return static_cast<TSnapshot *>(const_cast<void *>(pNode->m_pObject));
     }
+    if (m_snapshots.size() >= static_cast<size_t>(MAX_SNAPSHOTS)) {
+        return nullptr;
+    }
+    // Empty: a double nobody has sent holds "no value", not a price of 0.
+    DescriptorOf<CFTDOvixDepthMarketDataField>()->ClearStruct(&key.depthMarketData);
+    std::memcpy(key.depthMarketData.InstrumentID, pszInstrumentID,
+                sizeof(key.depthMarketData.InstrumentID));
     m_snapshots.push_back(key);
     TSnapshot *pSnapshot = &m_snapshots.back();
     m_snapshotIndex.Insert(pSnapshot);
@@ -415,7 +437,8 @@ void CApiDispatcher::BuildMergePlans() {
             if (pTo == nullptr || pTo->nType != from.nType || pTo->nSize != from.nSize) {
                 DESIGN_ERROR("market data member without a like-named snapshot member");
             }
-            plan.steps.push_back({from.nStructOffset, pTo->nStructOffset, from.nSize});
+            plan.steps.push_back({from.nStructOffset, pTo->nStructOffset, from.nSize,
+                                  from.nStreamOffset + from.nSize});
         }
         m_mergePlans.push_back(plan);
     }
@@ -437,9 +460,9 @@ void CApiDispatcher::WriteLog(const char *pszName, bool bWithRspInfo,
     std::fprintf(pLog, "%s,%s,", szTime, pszName);
     if (bWithRspInfo) {
         if (pRspInfo != nullptr) {
-            // The message comes from the wire and may fill its array.
-            std::fprintf(pLog, "%d,%.*s,", pRspInfo->ErrorID,
-                         static_cast<int>(sizeof(pRspInfo->ErrorMsg)), pRspInfo->ErrorMsg);
+            std::fprintf(pLog, "%d,", pRspInfo->ErrorID);
+            PrintLogText(pRspInfo->ErrorMsg, sizeof(pRspInfo->ErrorMsg), pLog);
+            std::fputc(',', pLog);
         } else {
             std::fputs(",,", pLog);
         }

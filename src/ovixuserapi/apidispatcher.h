@@ -1,7 +1,7 @@
 // The end of every received FTDC package: picks the handler of the package's
 // TID, decodes its records, calls the engine's callback object and writes the
 // response log. Market data updates are merged into a snapshot per topic and
-// instrument, kept for the life of the dispatcher.
+// instrument, kept for the life of the dispatcher, at most MAX_SNAPSHOTS.
 // Dispatch runs on the worker thread only; SetCallback and OpenResponseLog may
 // be called from any thread at any time. The callback object is not owned.
 #pragma once
@@ -23,6 +23,12 @@ struct THandlerEntry;
 
 class CApiDispatcher : public CPackageDispatcher {
 public:
+    // Snapshots kept in all topics together: about 410 bytes of heap each with
+    // its index node, so at most about 27 MB whatever the front names. An
+    // update for a further (topic, instrument) is merged into an empty record
+    // that is handed to the callback and not kept.
+    static constexpr int MAX_SNAPSHOTS = 65536;
+
     // Log lines are stamped with the wall clock of pClock's clock source at
     // the moment they are written; pClock must outlive the dispatcher.
     explicit CApiDispatcher(const CEventDispatcher *pClock);
@@ -66,6 +72,7 @@ private:
         int nFromOffset;
         int nToOffset;
         int nSize;
+        int nStreamEnd;  // a frame shorter than this does not carry the member
     };
     // The merge of one partial market data field type.
     struct TMergePlan {
@@ -75,7 +82,11 @@ private:
 
     static int CompareSnapshots(const void *pFirst, const void *pSecond);
     void BuildMergePlans();
+    // The snapshot of (topic, instrument), made empty on first sight; null
+    // when it is new and MAX_SNAPSHOTS are kept.
     TSnapshot *FindOrCreateSnapshot(int nTopic, const char *pszInstrumentID);
+    // Overwrites the members of pTo that the package's partial fields carry.
+    void MergeUpdate(CFtdcPackage *pPackage, CFTDOvixDepthMarketDataField *pTo) const;
 
     // One log line: time text, name, the information part when bWithRspInfo,
     // then the record. Nothing when the log is closed.

@@ -30,6 +30,19 @@ std::vector<unsigned char> Encode(const TField &record) {
     return bytes;
 }
 
+// The record's field data cut to its first nLength bytes, decoded into a
+// record that starts filled with 0x55. The cut lies in a buffer of exactly
+// nLength bytes: reading beyond it would show.
+template <class TField>
+TField DecodeCut(const TField &record, int nLength) {
+    const std::vector<unsigned char> wire = Encode(record);
+    const std::vector<unsigned char> frame(wire.begin(), wire.begin() + nLength);
+    TField decoded;
+    std::memset(&decoded, 0x55, sizeof(decoded));
+    DescriptorOf<TField>()->StreamToStruct(&decoded, frame.data(), nLength);
+    return decoded;
+}
+
 std::vector<unsigned char> Slice(const std::vector<unsigned char> &bytes, size_t from, size_t n) {
     return std::vector<unsigned char>(bytes.begin() + from, bytes.begin() + from + n);
 }
@@ -70,8 +83,6 @@ TEST(FieldDescriptor, ShortFrameDecodesOnlyTheMembersInsideIt) {
     CFTDOvixRspInfoField info;
     info.ErrorID = 0x01020304;
     std::strcpy(info.ErrorMsg, "ok");
-    std::vector<unsigned char> wire = Encode(info);
-    const CFieldDescriptor *pDescriptor = DescriptorOf<CFTDOvixRspInfoField>();
 
     struct Case {
         int nLength;
@@ -83,13 +94,28 @@ TEST(FieldDescriptor, ShortFrameDecodesOnlyTheMembersInsideIt) {
                  {84, 0x01020304, false},
                  {85, 0x01020304, true}};
     for (const Case &c : cases) {
-        CFTDOvixRspInfoField decoded;
-        std::memset(&decoded, 0x55, sizeof(decoded));
-        // A buffer of exactly the frame's length: reading beyond it would show.
-        std::vector<unsigned char> frame(wire.begin(), wire.begin() + c.nLength);
-        pDescriptor->StreamToStruct(&decoded, frame.data(), c.nLength);
+        const CFTDOvixRspInfoField decoded = DecodeCut(info, c.nLength);
         EXPECT_EQ(c.nErrorID, decoded.ErrorID) << c.nLength;
         EXPECT_STREQ(c.bMessage ? "ok" : "", decoded.ErrorMsg) << c.nLength;
+    }
+}
+
+// A double that a short frame does not carry has no value; 0.0 would be a price.
+TEST(FieldDescriptor, ShortFrameLeavesMissingDoublesWithoutValue) {
+    const CFTDOvixRspExchangeRateField rate = {"EXA", "ab", 6.5};
+    struct Case {
+        int nLength;
+        const char *pszProductID;
+        double dRate;
+    } cases[] = {{0, "", DBL_MAX},
+                 {20, "", DBL_MAX},
+                 {24, "ab", DBL_MAX},
+                 {31, "ab", DBL_MAX},
+                 {32, "ab", 6.5}};
+    for (const Case &c : cases) {
+        const CFTDOvixRspExchangeRateField decoded = DecodeCut(rate, c.nLength);
+        EXPECT_STREQ(c.pszProductID, decoded.ProductID) << c.nLength;
+        EXPECT_EQ(c.dRate, decoded.ExchangeRate) << c.nLength;
     }
 }
 
@@ -142,11 +168,11 @@ TEST(FieldDescriptor, PrintFieldWritesOneLogItem) {
     CFTDOvixReqUserLogoutField logout = {"0001", "u1"};
     EXPECT_EQ("[CFTDOvixReqUserLogoutField,BrokerID,0001,UserID,u1]", Print(logout));
 
-    CFTDOvixRspExchangeRateField rate = {"SHFE", "cu", 6.5};
-    EXPECT_EQ("[CFTDOvixRspExchangeRateField,ExchangeID,SHFE,ProductID,cu,ExchangeRate,6.500000,]",
+    CFTDOvixRspExchangeRateField rate = {"EXA", "ab", 6.5};
+    EXPECT_EQ("[CFTDOvixRspExchangeRateField,ExchangeID,EXA,ProductID,ab,ExchangeRate,6.500000,]",
               Print(rate));
     rate.ExchangeRate = DBL_MAX;
-    EXPECT_EQ("[CFTDOvixRspExchangeRateField,ExchangeID,SHFE,ProductID,cu,ExchangeRate,]",
+    EXPECT_EQ("[CFTDOvixRspExchangeRateField,ExchangeID,EXA,ProductID,ab,ExchangeRate,]",
               Print(rate));
 
     CFTDOvixDisseminationField dissemination = {2, -1};
@@ -175,4 +201,27 @@ TEST(FieldDescriptor, PrintFieldNeverShowsAPassword) {
     const std::string text = Print(login);
     EXPECT_NE(std::string::npos, text.find(",Password,***,"));
     EXPECT_EQ(std::string::npos, text.find("secret"));
+}
+
+// Texts come from the wire: a line break or any other control byte inside one
+// is written escaped, so that a text can never start a log line of its own.
+// Everything else, separators and GBK text included, is written as it is.
+TEST(FieldDescriptor, PrintFieldEscapesControlBytesOfTexts) {
+    struct Case {
+        const char *pszText;
+        const char *pszLogged;
+    } cases[] = {
+        {"a,b]", "a,b]"},
+        {"x\r\n20270101 09:00,OnRtnTrade", "x\\x0D\\x0A20270101 09:00,OnRtnTrade"},
+        {"\t\x1b\x7f", "\\x09\\x1B\\x7F"},
+        {"\xCF\xEC\xD3\xA6", "\xCF\xEC\xD3\xA6"},
+    };
+    for (const Case &c : cases) {
+        CFTDOvixSpecificInstrumentField instrument;
+        std::memset(&instrument, 0, sizeof(instrument));
+        ASSERT_LT(std::strlen(c.pszText), sizeof(instrument.InstrumentID));
+        std::strcpy(instrument.InstrumentID, c.pszText);
+        EXPECT_EQ(std::string("[CFTDOvixSpecificInstrumentField,InstrumentID,") + c.pszLogged + "]",
+                  Print(instrument));
+    }
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -220,4 +222,37 @@ TEST(FtdFields, DescriptionsAreGbkText) {
     EXPECT_STREQ("\xCF\xEC\xD3\xA6\xD0\xC5\xCF\xA2",
                  DescriptorOf<CFTDOvixRspInfoField>()->GetDescription());
     EXPECT_STREQ("\xB1\xA8\xB5\xA5", DescriptorOf<CFTDOvixOrderField>()->GetDescription());
+}
+
+// A front may fill every byte of its field data; decoded at full length and
+// cut short, every text member of every type still ends with a zero, single
+// characters keep what was sent, and a double the frame does not carry holds
+// the "no value" mark rather than a price of 0.
+TEST(FtdFields, DecodedRecordsEndEveryTextWithAZero) {
+    for (const TCatalogueCase &c : CATALOGUE) {
+        SCOPED_TRACE(c.pszName);
+        const CFieldDescriptor &d = *c.pDescriptor;
+        const std::vector<char> wire(d.GetStreamSize(), 'x');
+        for (const int nLength : {d.GetStreamSize(), d.GetStreamSize() / 2}) {
+            SCOPED_TRACE(nLength);
+            std::vector<char> record(d.GetStructSize(), 0x55);
+            d.StreamToStruct(record.data(), wire.data(), nLength);
+            for (int i = 0; i < d.GetMemberCount(); i++) {
+                const TFieldMember &m = d.GetMember(i);
+                const char *pValue = record.data() + m.nStructOffset;
+                const bool bInside = m.nStreamOffset + m.nSize <= nLength;
+                if (m.nType == FT_STRING && m.nSize > 1) {
+                    EXPECT_EQ(bInside ? static_cast<size_t>(m.nSize - 1) : 0u,
+                              strnlen(pValue, m.nSize))
+                        << m.szName;
+                } else if (m.nType == FT_STRING) {
+                    EXPECT_EQ(bInside ? 'x' : '\0', *pValue) << m.szName;
+                } else if (m.nType == FT_REAL8 && !bInside) {
+                    double dValue;
+                    std::memcpy(&dValue, pValue, sizeof(dValue));
+                    EXPECT_EQ(DBL_MAX, dValue) << m.szName;
+                }
+            }
+        }
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -193,6 +194,20 @@ public:
         EXPECT_EQ(0, m_package.AddField(pDescriptor, pRecord));
         return *this;
     }
+    // The record's field data cut to its first nLength bytes.
+    template <class T>
+    CPackageBuilder &AddCut(const T &record, int nLength) {
+        const CFieldDescriptor *pDescriptor = DescriptorOf<T>();
+        std::vector<char> wire(pDescriptor->GetStreamSize());
+        pDescriptor->StructToStream(&record, wire.data());
+        char *pData =
+            m_package.AddField(pDescriptor->GetFid(), static_cast<unsigned short>(nLength));
+        EXPECT_NE(nullptr, pData);
+        if (pData != nullptr) {
+            std::memcpy(pData, wire.data(), nLength);
+        }
+        return *this;
+    }
 
     // Encodes the package and decodes its bytes into pReceived, as the FTDC
     // layer hands a package up.
@@ -242,6 +257,11 @@ protected:
         m_dispatcher.Dispatch(&received, nTopic);
     }
     std::vector<std::string> LogLines() const { return ReadLines(m_logPath); }
+    // The record of the last market data call (the one before OnPackageEnd).
+    CFTDOvixDepthMarketDataField LastDepthMarketData() const {
+        return m_recorder.calls.at(m_recorder.calls.size() - 2)
+            .Record<CFTDOvixDepthMarketDataField>();
+    }
     // What every log line starts with: the wall time of the clock source,
     // which stands still here.
     std::string TimeText() const {
@@ -533,7 +553,10 @@ TEST_F(ApiDispatcherTest, LogLinesCarryTimeNameInformationAndRecord) {
     cancel.StartSequenceNo = 5;
     cancel.EndSequenceNo = 9;
     CFTDOvixSpecificInstrumentField instrument = Zeroed<CFTDOvixSpecificInstrumentField>();
-    SetText(instrument.InstrumentID, "IF2406");
+    SetText(instrument.InstrumentID, "ab2706");
+    // Texts from the wire that try to start a line of their own.
+    CFTDOvixSpecificInstrumentField forged = Zeroed<CFTDOvixSpecificInstrumentField>();
+    SetText(forged.InstrumentID, "ab\n2701");
 
     struct TCase {
         unsigned int nTid;
@@ -550,7 +573,13 @@ TEST_F(ApiDispatcherTest, LogLinesCarryTimeNameInformationAndRecord) {
         {TID_RspSubMarketData,
          [&](CPackageBuilder &b) { b.Add(instrument).Add(RspInfo(12, "no such instrument")); },
          ",OnRspSubMarketData,12,no such instrument,[CFTDOvixSpecificInstrumentField,"
-         "InstrumentID,IF2406]"},
+         "InstrumentID,ab2706]"},
+        {TID_RspSubMarketData,
+         [&](CPackageBuilder &b) {
+             b.Add(forged).Add(RspInfo(13, "x\r\n20270101 09:00:00,OnRspUserLogin"));
+         },
+         ",OnRspSubMarketData,13,x\\x0D\\x0A20270101 09:00:00,OnRspUserLogin,"
+         "[CFTDOvixSpecificInstrumentField,InstrumentID,ab\\x0A2701]"},
         {TID_RtnFlowMessageCancel, [&](CPackageBuilder &b) { b.Add(cancel); },
          ",OnRtnFlowMessageCancel,[CFTDOvixFlowMessageCancelField,SequenceSeries,2,TradingDay,"
          "20240102,DataCenterID,1,StartSequenceNo,5,EndSequenceNo,9]"},
@@ -595,7 +624,7 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
         return call.Record<CFTDOvixDepthMarketDataField>();
     };
 
-    // First sight of IF01 on topic 3: base, last match and the fifth ask.
+    // First sight of ab2701 on topic 3: base, last match and the fifth ask.
     CFTDOvixMarketDataBaseField base = Zeroed<CFTDOvixMarketDataBaseField>();
     SetText(base.TradingDay, "20240102");
     base.SettlementID = 1;
@@ -604,7 +633,7 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
     ask45.AskPrice5 = 12.0;
     ask45.AskVolume5 = 7;
     CPackageBuilder first(TID_RtnMarketDataUpdate);
-    first.Header(0, 3, 1).Add(updateTime("IF01", "09:30:00", 500)).Add(base);
+    first.Header(0, 3, 1).Add(updateTime("ab2701", "09:30:00", 500)).Add(base);
     first.Add(lastMatch(11.0, 5)).Add(ask45);
     Dispatch(first, 3);
 
@@ -614,7 +643,7 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
     EXPECT_EQ(3, m_recorder.calls[0].nTopic);
     EXPECT_EQ(1, m_recorder.calls[2].nSequenceNo);
     CFTDOvixDepthMarketDataField snapshot = latest();
-    EXPECT_STREQ("IF01", snapshot.InstrumentID);
+    EXPECT_STREQ("ab2701", snapshot.InstrumentID);
     EXPECT_STREQ("09:30:00", snapshot.UpdateTime);
     EXPECT_EQ(500, snapshot.UpdateMillisec);
     EXPECT_STREQ("20240102", snapshot.TradingDay);
@@ -624,10 +653,10 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
     EXPECT_EQ(55.0, snapshot.Turnover);
     EXPECT_EQ(12.0, snapshot.AskPrice5);
     EXPECT_EQ(7, snapshot.AskVolume5);
-    EXPECT_EQ(0.0, snapshot.OpenPrice);  // never sent: still zero
+    EXPECT_EQ(DBL_MAX, snapshot.OpenPrice);  // never sent: no value, not a price of 0
     EXPECT_EQ(0, snapshot.BidVolume1);
 
-    // Second update of IF01 on topic 3: the other six partial fields.
+    // Second update of ab2701 on topic 3: the other six partial fields.
     CFTDOvixMarketDataStaticField statics = Zeroed<CFTDOvixMarketDataStaticField>();
     statics.OpenPrice = 10.8;
     statics.CurrDelta = 0.25;
@@ -641,7 +670,7 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
     CFTDOvixMarketDataBid45Field bid45 = Zeroed<CFTDOvixMarketDataBid45Field>();
     bid45.BidVolume5 = 2;
     CPackageBuilder second(TID_RtnMarketDataUpdate);
-    second.Header(0, 3, 2).Add(updateTime("IF01", "09:30:01", 0)).Add(lastMatch(11.5, 8));
+    second.Header(0, 3, 2).Add(updateTime("ab2701", "09:30:01", 0)).Add(lastMatch(11.5, 8));
     second.Add(statics).Add(best).Add(bid23).Add(ask23).Add(bid45);
     Dispatch(second, 3);
 
@@ -662,32 +691,108 @@ TEST_F(ApiDispatcherTest, MarketDataUpdatesMergeIntoOneSnapshotPerTopicAndInstru
     EXPECT_EQ(2, snapshot.BidVolume5);
 
     // Another instrument on topic 3, and the same instrument on topic 5,
-    // each start from zero.
+    // each start empty.
     CPackageBuilder other(TID_RtnMarketDataUpdate);
-    other.Add(updateTime("IF02", "09:31:00", 0));
+    other.Add(updateTime("ab2702", "09:31:00", 0));
     Dispatch(other, 3);
     snapshot = latest();
-    EXPECT_STREQ("IF02", snapshot.InstrumentID);
-    EXPECT_EQ(0.0, snapshot.LastPrice);
+    EXPECT_STREQ("ab2702", snapshot.InstrumentID);
+    EXPECT_EQ(DBL_MAX, snapshot.LastPrice);
     EXPECT_STREQ("", snapshot.TradingDay);
 
     CPackageBuilder otherTopic(TID_RtnMarketDataUpdate);
-    otherTopic.Add(updateTime("IF01", "09:31:00", 0)).Add(lastMatch(99.0, 1));
+    otherTopic.Add(updateTime("ab2701", "09:31:00", 0)).Add(lastMatch(99.0, 1));
     Dispatch(otherTopic, 5);
     snapshot = latest();
-    EXPECT_STREQ("IF01", snapshot.InstrumentID);
+    EXPECT_STREQ("ab2701", snapshot.InstrumentID);
     EXPECT_EQ(99.0, snapshot.LastPrice);
     EXPECT_STREQ("", snapshot.TradingDay);
 
-    // Topic 3's IF01 was not touched by topic 5's.
+    // Topic 3's ab2701 was not touched by topic 5's.
     CPackageBuilder again(TID_RtnMarketDataUpdate);
-    again.Add(updateTime("IF01", "09:32:00", 0));
+    again.Add(updateTime("ab2701", "09:32:00", 0));
     Dispatch(again, 3);
     snapshot = latest();
     EXPECT_EQ(11.5, snapshot.LastPrice);
     EXPECT_STREQ("20240102", snapshot.TradingDay);
 
     EXPECT_TRUE(LogLines().empty());
+}
+
+CFTDOvixMarketDataUpdateTimeField UpdateTimeOf(const std::string &instrument) {
+    CFTDOvixMarketDataUpdateTimeField field = Zeroed<CFTDOvixMarketDataUpdateTimeField>();
+    SetText(field.InstrumentID, instrument.c_str());
+    return field;
+}
+
+CFTDOvixMarketDataLastMatchField LastMatch(double dPrice, int nVolume, double dTurnover) {
+    CFTDOvixMarketDataLastMatchField field = Zeroed<CFTDOvixMarketDataLastMatchField>();
+    field.LastPrice = dPrice;
+    field.Volume = nVolume;
+    field.Turnover = dTurnover;
+    return field;
+}
+
+// A partial field cut short carries only the members inside its frame; the
+// snapshot keeps the others as they were.
+TEST_F(ApiDispatcherTest, ShortPartialFieldsMergeOnlyWhatTheyCarry) {
+    CPackageBuilder full(TID_RtnMarketDataUpdate);
+    full.Add(UpdateTimeOf("ab2701")).Add(LastMatch(11.0, 5, 55.0));
+    Dispatch(full, 3);
+    struct Case {
+        int nLength;  // of the last-match frame: price 0-7, volume 8-11, turnover 12-19
+        double dPrice;
+        int nVolume;
+        double dTurnover;
+    } cases[] = {{0, 11.0, 5, 55.0},
+                 {8, 12.0, 5, 55.0},
+                 {12, 13.0, 6, 55.0},
+                 {19, 14.0, 7, 55.0},
+                 {20, 15.0, 8, 120.0}};
+    for (const Case &c : cases) {
+        CPackageBuilder cut(TID_RtnMarketDataUpdate);
+        cut.Add(UpdateTimeOf("ab2701")).AddCut(LastMatch(c.dPrice, c.nVolume, 120.0), c.nLength);
+        Dispatch(cut, 3);
+        const CFTDOvixDepthMarketDataField snapshot = LastDepthMarketData();
+        EXPECT_EQ(c.dPrice, snapshot.LastPrice) << c.nLength;
+        EXPECT_EQ(c.nVolume, snapshot.Volume) << c.nLength;
+        EXPECT_EQ(c.dTurnover, snapshot.Turnover) << c.nLength;
+    }
+}
+
+// However many instruments the front names, at most MAX_SNAPSHOTS are kept,
+// over all topics; an update for one more is delivered with what it carries
+// and forgotten, while the kept snapshots go on merging.
+TEST_F(ApiDispatcherTest, SnapshotsStopAtTheirCapAndFurtherInstrumentsAreNotKept) {
+    m_dispatcher.SetCallback(nullptr);
+    for (int i = 0; i < CApiDispatcher::MAX_SNAPSHOTS; i++) {
+        CPackageBuilder builder(TID_RtnMarketDataUpdate);
+        builder.Add(UpdateTimeOf("i" + std::to_string(i))).Add(LastMatch(1.0, i, 2.0));
+        Dispatch(builder, i % 2 == 0 ? 2 : 3);
+    }
+    m_dispatcher.SetCallback(&m_recorder);
+    auto update = [this](const std::string &instrument, int nTopic, bool bWithLastMatch) {
+        CPackageBuilder builder(TID_RtnMarketDataUpdate);
+        builder.Add(UpdateTimeOf(instrument));
+        if (bWithLastMatch) {
+            builder.AddCut(LastMatch(9.0, 9, 0.0), 8);  // the price only
+        }
+        Dispatch(builder, nTopic);
+        return LastDepthMarketData();
+    };
+
+    CFTDOvixDepthMarketDataField beyond = update("ab2701", 3, true);
+    EXPECT_STREQ("ab2701", beyond.InstrumentID);
+    EXPECT_EQ(9.0, beyond.LastPrice);
+    EXPECT_EQ(0, beyond.Volume);
+    EXPECT_EQ(DBL_MAX, beyond.Turnover);
+    beyond = update("ab2701", 3, false);
+    EXPECT_EQ(DBL_MAX, beyond.LastPrice);  // not kept from the update before
+
+    const CFTDOvixDepthMarketDataField kept = update("i7", 3, true);
+    EXPECT_EQ(9.0, kept.LastPrice);
+    EXPECT_EQ(7, kept.Volume);
+    EXPECT_EQ(2.0, kept.Turnover);
 }
 
 TEST_F(ApiDispatcherTest, SnapshotsStayInPlaceWhileManyInstrumentsAreAdded) {
