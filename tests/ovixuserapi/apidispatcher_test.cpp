@@ -849,6 +849,26 @@ TEST_F(ApiDispatcherTest, WithoutCallbackObjectLogLinesAreStillWritten) {
     EXPECT_EQ(0u, lines[3].rfind(TimeText() + ",OnErrRtnOrderAction,,,", 0));
 }
 
+// Each line shows the time of day when it is written, steps of the system
+// time included, although the loop's clock has not moved.
+TEST_F(ApiDispatcherTest, LogLinesShowTheWallClockWhenWritten) {
+    std::vector<std::string> times;
+    for (int nStep : {0, -3600, 7200}) {
+        m_clock.StepWall(nStep);
+        times.push_back(TimeText());
+        CPackageBuilder logout(TID_RspUserLogout);
+        logout.Add(Zeroed<CFTDOvixRspUserLogoutField>()).Add(RspInfo(0, "ok"));
+        Dispatch(logout, 1);
+    }
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(3u, lines.size());
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_EQ(0u, lines[i].rfind(times[i] + ",OnRspUserLogout,0,ok,", 0)) << lines[i];
+    }
+    EXPECT_NE(times[0], times[1]);
+    EXPECT_NE(times[1], times[2]);
+}
+
 TEST_F(ApiDispatcherTest, OpeningALogClosesThePreviousOneAndAppends) {
     CFTDOvixRspUserLogoutField logout = Zeroed<CFTDOvixRspUserLogoutField>();
     auto respond = [&] {
