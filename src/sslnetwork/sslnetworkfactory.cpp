@@ -19,6 +19,10 @@ static const char SSL_KIND[] = "ssl";
 // this list keeps the anonymous and unencrypted ones out, and with them every
 // suite weaker than "high" (export, RC4, DES, 3DES, MD5).
 static const char CIPHER_LIST[] = "HIGH:!aNULL:!eNULL";
+// The level the front's certificate chain is verified at, whatever level the
+// handshake runs at: OpenSSL's default, 112 bits (RSA keys of 2048 bits and
+// more, no MD5 or SHA-1 signatures).
+static const int VERIFY_SECURITY_LEVEL = 2;
 
 CSslNetworkFactory::CSslNetworkFactory() {
     // Initialising OpenSSL now registers its exit-time clean-up before this
@@ -109,6 +113,7 @@ CSslNetworkFactory::ContextPtr CSslNetworkFactory::NewClientContext() {
     SSL_CTX_set_max_proto_version(pContext.get(), 0);
     SSL_CTX_set_security_level(pContext.get(), 0);
     SSL_CTX_set_cipher_list(pContext.get(), CIPHER_LIST);
+    X509_VERIFY_PARAM_set_auth_level(SSL_CTX_get0_param(pContext.get()), VERIFY_SECURITY_LEVEL);
     // The channel protocol writes like over TCP: part of a buffer may go, and
     // after "would block" the same bytes come again from wherever they now
     // are in its send cache.

@@ -403,3 +403,48 @@ TEST_F(SslTest, DecryptedBytesLeftAfterTheReadLimitAreDeliveredWithoutFurtherTra
         EXPECT_TRUE(sink.Bytes() == Pattern(0, nTotal));
     }
 }
+
+TEST_F(SslTest, FrontCertificateIsVerifiedAtTheDefaultStrengthOverEveryVersion) {
+    const std::string error = m_pki.MakeRsaCertificates();
+    ASSERT_TRUE(error.empty()) << error;
+    struct TCase {
+        const char *pszName;  // the certificate, and its common name with ".test"
+        const char *pszKey;
+        bool bAccepted;
+    };
+    const TCase CASES[] = {
+        {"rsa2048-sha256", "rsa2048", true}, {"rsa2048-sha1", "rsa2048", false},
+        {"rsa2048-md5", "rsa2048", false},   {"rsa768-sha256", "rsa768", false},
+        {"rsa768-md5", "rsa768", false},
+    };
+    const auto file = [this](const std::string &name) { return Path(name.c_str()); };
+    for (const int nVersion : {0, TLS1_VERSION}) {
+        for (const TCase &test : CASES) {
+            SCOPED_TRACE(std::string(test.pszName) +
+                         (nVersion == 0 ? ", newest version" : ", TLS 1.0"));
+            TServerOptions options;
+            options.certificateFile = file(std::string(test.pszName) + ".pem");
+            options.keyFile = file(std::string(test.pszKey) + ".key");
+            options.nMaxVersion = nVersion;
+            CTlsTestServer server(options, 1, SendHelloAndWaitForClose);
+            CSslNetworkFactory factory;
+            ASSERT_EQ(0, factory.SetCertificateFiles(file("client.pem").c_str(),
+                                                     file("client.key").c_str(),
+                                                     file("rsa-ca.pem").c_str(), KEY_PHRASE));
+            ChannelPtr channel = ConnectWith(&factory, server.GetLocation());
+            EXPECT_EQ(test.bAccepted, channel != nullptr);
+            if (channel != nullptr) {
+                EXPECT_STREQ((std::string(test.pszName) + ".test").c_str(),
+                             channel->GetRemoteCommonName());
+                EXPECT_EQ("hello", ReadExactly(channel.get(), 5));
+            }
+            channel.reset();
+            server.Join();
+            ASSERT_EQ(1u, server.GetSides().size());
+            if (test.bAccepted) {
+                EXPECT_EQ(nVersion == 0 ? TLS1_3_VERSION : TLS1_VERSION,
+                          server.GetSides()[0].nVersion);
+            }
+        }
+    }
+}

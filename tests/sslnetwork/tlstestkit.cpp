@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 const CTestPki &CTestPki::Get() {
     static const CTestPki s_pki;
@@ -43,7 +44,7 @@ CTestPki::CTestPki() {
     m_dir = pattern;
     const std::string newKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1";
     const std::string sign = " -CA ca.pem -CAkey ca.key -days 2";
-    const std::string commands[] = {
+    const std::vector<std::string> commands = {
         "openssl req -x509" + newKey +
             " -nodes -keyout ca.key -out ca.pem -subj /CN=Test-CA"
             " -days 2",
@@ -55,15 +56,49 @@ CTestPki::CTestPki() {
         "openssl req -x509" + newKey +
             " -nodes -keyout rogue.key -out rogue.pem -subj /CN=rogue.test -days 2",
     };
+    m_error = Run(commands);
+    if (!m_error.empty()) {
+        m_dir.clear();  // kept for the log
+        return;
+    }
+    std::ofstream(Path("garbage.pem")) << "not a certificate\n";
+}
+
+std::string CTestPki::Run(const std::vector<std::string> &commands) const {
     for (const std::string &command : commands) {
         const std::string line = "cd '" + m_dir + "' && " + command + " >>openssl.log 2>&1";
         if (std::system(line.c_str()) != 0) {
-            m_error = "failed: " + command + " (see " + m_dir + "/openssl.log)";
-            m_dir.clear();  // kept for the log
-            return;
+            return "failed: " + command + " (see " + m_dir + "/openssl.log)";
         }
     }
-    std::ofstream(Path("garbage.pem")) << "not a certificate\n";
+    return std::string();
+}
+
+std::string CTestPki::MakeRsaCertificates() const {
+    static std::once_flag s_once;
+    static std::string s_error;
+    std::call_once(s_once, [this] {
+        std::vector<std::string> commands = {
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa-ca.key -out rsa-ca.pem"
+            " -subj /CN=Test-RSA-CA -days 2",
+            "openssl genrsa -out rsa2048.key 2048",
+            "openssl genrsa -out rsa768.key 768",
+        };
+        int nSerial = 10;
+        for (const char *pszBits : {"2048", "768"}) {
+            for (const char *pszDigest : {"sha256", "sha1", "md5"}) {
+                const std::string name = std::string("rsa") + pszBits + "-" + pszDigest;
+                commands.push_back(std::string("openssl req -new -key rsa") + pszBits +
+                                   ".key -out " + name + ".csr -subj /CN=" + name + ".test");
+                commands.push_back("openssl x509 -req -in " + name +
+                                   ".csr -CA rsa-ca.pem -CAkey rsa-ca.key -days 2 -set_serial " +
+                                   std::to_string(nSerial++) + " -" + pszDigest + " -out " + name +
+                                   ".pem");
+            }
+        }
+        s_error = IsReady() ? Run(commands) : m_error;
+    });
+    return s_error;
 }
 
 bool ServerWrite(SSL *pSsl, const std::string &data) {
@@ -88,6 +123,9 @@ std::string ServerRead(SSL *pSsl, size_t nSize) {
 CTlsTestServer::CTlsTestServer(const TServerOptions &options, int nConnections, Script script)
     : m_script(std::move(script)) {
     m_pContext = SSL_CTX_new(TLS_server_method());
+    // OpenSSL's level 0: the front serves whatever key it is given and speaks
+    // TLS 1.0 when asked; what is refused is the client's decision.
+    SSL_CTX_set_security_level(m_pContext, 0);
     EXPECT_EQ(1, SSL_CTX_use_certificate_file(m_pContext, options.certificateFile.c_str(),
                                               SSL_FILETYPE_PEM));
     EXPECT_EQ(1,
@@ -98,8 +136,7 @@ CTlsTestServer::CTlsTestServer(const TServerOptions &options, int nConnections, 
         SSL_CTX_set_verify(m_pContext, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     }
     if (options.nMaxVersion != 0) {
-        // An old front: nothing newer, and OpenSSL's level 0 that TLS 1.0 needs.
-        SSL_CTX_set_security_level(m_pContext, 0);
+        // An old front: nothing newer.
         SSL_CTX_set_min_proto_version(m_pContext, options.nMaxVersion);
         SSL_CTX_set_max_proto_version(m_pContext, options.nMaxVersion);
     }

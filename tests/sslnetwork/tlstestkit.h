@@ -25,6 +25,11 @@ constexpr char KEY_PHRASE[] = "client-key-phrase";
 //   client.pem / client.key   CN client.test, signed by the CA, key under KEY_PHRASE
 //   rogue.pem / rogue.key     CN rogue.test, self-signed: chains to nothing
 //   garbage.pem               text that is neither a certificate nor a key
+// RSA certificates, slower to make, come on the first MakeRsaCertificates:
+//   rsa-ca.pem                a CA with a 2048-bit RSA key, CN Test-RSA-CA
+//   rsaBITS-DIGEST.pem        CN rsaBITS-DIGEST.test, signed by rsa-ca.pem with
+//                             DIGEST (sha256, sha1, md5), key in rsaBITS.key
+//                             (BITS 2048 or 768)
 class CTestPki {
 public:
     static const CTestPki &Get();
@@ -33,9 +38,13 @@ public:
     bool IsReady() const { return m_error.empty(); }
     const std::string &GetError() const { return m_error; }
     std::string Path(const char *pszFile) const { return m_dir + "/" + pszFile; }
+    // The error, or empty when the RSA certificates are there.
+    std::string MakeRsaCertificates() const;
 
 private:
     CTestPki();
+    // Runs the openssl command lines in the directory: the first that failed, or empty.
+    std::string Run(const std::vector<std::string> &commands) const;
 
     std::string m_dir;
     std::string m_error;
