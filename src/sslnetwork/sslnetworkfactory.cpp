@@ -61,16 +61,14 @@ int CSslNetworkFactory::SetCertificateFiles(const char *pszCertificateFile,
     CMutexGuard guard(m_lock);
     m_pSettings.reset(
         new CSslSettings(true, pszCertificateFile, pszPrivateKeyFile, pszCaFile, pszKeyPassword));
-    if (m_pContext != nullptr) {
-        return LoadSettings(m_pContext.get(), m_pSettings.get());
-    }
-    // No connection was made yet: check the files on a context of their own;
-    // the real one loads them again when it is made.
-    const ContextPtr pCheck = NewClientContext();
-    if (pCheck == nullptr) {
+    // A new context: nothing of earlier settings (a CA trusted, a certificate
+    // or key offered) outlives them. Connections made before keep the old
+    // context as long as they live.
+    m_pContext = NewClientContext();
+    if (m_pContext == nullptr) {
         return CA_FILE_NOT_LOADED;
     }
-    return LoadSettings(pCheck.get(), m_pSettings.get());
+    return LoadSettings(m_pContext.get(), m_pSettings.get());
 }
 
 SSL *CSslNetworkFactory::NewConnection() {

@@ -1,9 +1,9 @@
 // The network factory for the channel kind "ssl" (exact, case-sensitive):
 // creates CSslClient objects over one TLS client context, made on first use
-// and freed with the factory, and keeps the certificate settings that the
-// engine registers. One process-wide instance registers itself in the chain
-// when the library is loaded (GetSslInstance). The context and the settings
-// are guarded by a lock, so certificates may be registered from any thread.
+// or anew by every certificate registration and freed with the factory, and
+// keeps the certificate settings that the engine registers. One process-wide instance registers
+// itself in the chain when the library is loaded (GetSslInstance). The context and the settings are
+// guarded by a lock, so certificates may be registered from any thread.
 #pragma once
 
 #include <openssl/types.h>
@@ -39,9 +39,11 @@ public:
     // Registers the client's certificate, private key (PEM, encrypted with
     // the pass phrase or not) and the CA file the server must chain to;
     // every later handshake verifies the server. The settings replace earlier
-    // ones even when loading fails. The result names the first file that
-    // failed: the CA file (-1), the certificate (-2), the key, which could
-    // not be read (-3) or does not belong to the certificate (-4).
+    // ones, trusted CAs, certificate and key together, even when loading
+    // fails: the files after the first that failed are not loaded, and
+    // nothing of earlier settings stands in for them. The result names that
+    // file: the CA file (-1), the certificate (-2), the key, which could not
+    // be read (-3) or does not belong to the certificate (-4).
     int SetCertificateFiles(const char *pszCertificateFile, const char *pszPrivateKeyFile,
                             const char *pszCaFile, const char *pszKeyPassword);
 

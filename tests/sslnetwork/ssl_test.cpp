@@ -448,3 +448,59 @@ TEST_F(SslTest, FrontCertificateIsVerifiedAtTheDefaultStrengthOverEveryVersion) 
         }
     }
 }
+
+TEST_F(SslTest, LaterSetCertificateFilesReplacesTrustedCasCertificateAndKeyTogether) {
+    struct TCase {
+        const char *pszWhat;
+        const char *pszCertificate;  // of the second registration
+        const char *pszKey;
+        const char *pszCa;
+        const char *pszPhrase;
+        int nExpectedResult;
+        const char *pszFront;  // the front's certificate and key, NAME.pem and NAME.key
+        bool bFrontWantsClient;
+        bool bAccepted;
+        const char *pszClientSeen;  // the client's common name at the front, when accepted
+    };
+    const TCase CASES[] = {
+        {"the first CA is no longer trusted", "client.pem", "client.key", "rogue.pem", KEY_PHRASE,
+         0, "front", false, false, nullptr},
+        {"the new CA is trusted", "client.pem", "client.key", "rogue.pem", KEY_PHRASE, 0, "rogue",
+         false, true, ""},
+        {"the new certificate and key are offered", "front.pem", "front.key", "ca.pem", nullptr, 0,
+         "front", true, true, "front.test"},
+        {"a certificate that failed leaves none offered", "missing.pem", "client.key", "ca.pem",
+         KEY_PHRASE, -2, "front", true, false, nullptr},
+        {"a key that failed leaves none to prove the certificate", "client.pem", "missing.key",
+         "ca.pem", KEY_PHRASE, -3, "front", true, false, nullptr},
+    };
+    const CServiceName sslName("ssl://127.0.0.1:1");
+    for (const TCase &test : CASES) {
+        SCOPED_TRACE(test.pszWhat);
+        CSslNetworkFactory factory;
+        ASSERT_EQ(0, RegisterClientCertificates(&factory));
+        delete factory.CreateClient(&sslName);  // the context is made with the first settings
+        EXPECT_EQ(test.nExpectedResult,
+                  factory.SetCertificateFiles(Path(test.pszCertificate).c_str(),
+                                              Path(test.pszKey).c_str(), Path(test.pszCa).c_str(),
+                                              test.pszPhrase));
+        TServerOptions options;
+        options.certificateFile = Path((std::string(test.pszFront) + ".pem").c_str());
+        options.keyFile = Path((std::string(test.pszFront) + ".key").c_str());
+        if (test.bFrontWantsClient) {
+            options.clientCaFile = Path("ca.pem");
+        }
+        CTlsTestServer server(options, 1, SendHelloAndWaitForClose);
+        ChannelPtr channel = ConnectWith(&factory, server.GetLocation());
+        // Over TLS 1.3 the client has finished its handshake before the front
+        // refuses its certificate: the refusal shows on the first read.
+        EXPECT_EQ(test.bAccepted, channel != nullptr && ReadExactly(channel.get(), 5) == "hello");
+        channel.reset();
+        server.Join();
+        ASSERT_EQ(1u, server.GetSides().size());
+        EXPECT_EQ(test.bAccepted, server.GetSides()[0].bHandshakeDone);
+        if (test.bAccepted) {
+            EXPECT_EQ(test.pszClientSeen, server.GetSides()[0].clientCommonName);
+        }
+    }
+}
