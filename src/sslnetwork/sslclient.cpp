@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/osclock.h"
 #include "platform/ossocket.h"
 #include "sslnetwork/sslchannel.h"
 #include "sslnetwork/sslnetworkfactory.h"
@@ -15,10 +16,10 @@ static const int COMMON_NAME_SIZE = 200;
 
 CSslClient::CSslClient(CSslNetworkFactory *pFactory) : m_pFactory(pFactory) {}
 
-// Drives the handshake to its end: true when it completed. Every wait for
-// the socket is a fresh one of up to HANDSHAKE_WAIT_MS, so a peer that
-// stalls repeatedly holds the thread several times that long.
+// Drives the handshake to its end: true when it completed within
+// HANDSHAKE_LIMIT_MS in all, however the peer paces its bytes.
 static bool Handshake(SSL *pSsl, int nSocket) {
+    const unsigned int nStart = OsMonotonicMillisecondClock();
     for (;;) {
         ERR_clear_error();
         const int nResult = SSL_connect(pSsl);
@@ -37,8 +38,12 @@ static bool Handshake(SSL *pSsl, int nSocket) {
                 ERR_clear_error();
                 return false;
         }
+        const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
+        if (nElapsed >= static_cast<unsigned int>(CSslClient::HANDSHAKE_LIMIT_MS)) {
+            return false;
+        }
         // A failed wait (a signal) simply tries again.
-        if (OsPoll(&entry, 1, CSslClient::HANDSHAKE_WAIT_MS) == 0) {
+        if (OsPoll(&entry, 1, CSslClient::HANDSHAKE_LIMIT_MS - static_cast<int>(nElapsed)) == 0) {
             return false;
         }
     }

@@ -1,5 +1,5 @@
 // The TLS client: connects over TCP as the TCP client does, then runs the TLS
-// handshake on the calling thread (each wait for the socket at most 5 s) and,
+// handshake on the calling thread (at most 5 s in all, whatever the peer) and,
 // when certificates are registered, checks that the server's certificate
 // chains to the CA file. Any failure closes the socket and gives null. Made
 // by CSslNetworkFactory for one Connect call; the factory must outlive it.
@@ -11,7 +11,7 @@ class CSslNetworkFactory;
 
 class CSslClient : public CTcpClient {
 public:
-    static constexpr int HANDSHAKE_WAIT_MS = 5000;
+    static constexpr int HANDSHAKE_LIMIT_MS = 5000;
 
     explicit CSslClient(CSslNetworkFactory *pFactory);
     ~CSslClient() override = default;

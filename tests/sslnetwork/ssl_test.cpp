@@ -7,6 +7,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channelprotocol/channelprotocol.h"
@@ -190,8 +191,8 @@ TEST_F(SslTest, HandshakeNeverAnsweredFailsAfterTheWaitAndLeavesNoSocket) {
     EXPECT_EQ(nullptr,
               ConnectWith(&factory, "ssl://127.0.0.1:" + std::to_string(silent.GetPort())));
     const Clock::duration elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, milliseconds(CSslClient::HANDSHAKE_WAIT_MS - 100));
-    EXPECT_LT(elapsed, milliseconds(CSslClient::HANDSHAKE_WAIT_MS + 3000));
+    EXPECT_GE(elapsed, milliseconds(CSslClient::HANDSHAKE_LIMIT_MS - 100));
+    EXPECT_LT(elapsed, milliseconds(CSslClient::HANDSHAKE_LIMIT_MS + 3000));
     EXPECT_EQ(nFdsBefore, CountOpenFds());
 }
 
@@ -503,4 +504,48 @@ TEST_F(SslTest, LaterSetCertificateFilesReplacesTrustedCasCertificateAndKeyToget
             EXPECT_EQ(test.pszClientSeen, server.GetSides()[0].clientCommonName);
         }
     }
+}
+
+TEST_F(SslTest, HandshakeFedOneByteAtATimeEndsWithinTheLimit) {
+    const std::unique_ptr<CServiceName> listenName = QuietServiceName("tcp://127.0.0.1:0");
+    CTcpServer trickler(listenName.get());
+    ASSERT_GT(trickler.GetPort(), 0);
+    std::atomic<int> nTrickled{0};
+    std::thread front([&] {
+        ChannelPtr peer;
+        if (!WaitFor([&] {
+                peer.reset(trickler.Accept());
+                return peer != nullptr;
+            })) {
+            return;
+        }
+        // A handshake record header that announces 16384 bytes, then its body
+        // one byte whenever the client has been silent for 100 ms, until the
+        // client goes (or 15 s have passed): every wait of the client ends
+        // with a byte, and the record is never complete.
+        const char HEADER[] = {0x16, 0x03, 0x03, 0x40, 0x00};
+        peer->Write(sizeof(HEADER), HEADER);
+        const Clock::time_point deadline = Clock::now() + seconds(15);
+        char buffer[4096];
+        while (Clock::now() < deadline) {
+            if (WaitSocket(peer->GetId(), POLLIN, 100)) {
+                if (peer->Read(sizeof(buffer), buffer) < 0) {
+                    break;  // the client has gone
+                }
+            } else if (peer->Write(1, "x") == 1) {
+                nTrickled++;
+            }
+        }
+    });
+
+    CSslNetworkFactory factory;
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(nullptr,
+              ConnectWith(&factory, "ssl://127.0.0.1:" + std::to_string(trickler.GetPort())));
+    const long long nElapsedMs =
+        std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    front.join();
+    EXPECT_GT(nTrickled.load(), 10);
+    EXPECT_GE(nElapsedMs, CSslClient::HANDSHAKE_LIMIT_MS - 100);
+    EXPECT_LT(nElapsedMs, CSslClient::HANDSHAKE_LIMIT_MS + 2000);
 }
