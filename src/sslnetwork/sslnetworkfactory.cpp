@@ -27,8 +27,11 @@ static const int VERIFY_SECURITY_LEVEL = 2;
 CSslNetworkFactory::CSslNetworkFactory() {
     // Initialising OpenSSL now registers its exit-time clean-up before this
     // factory is complete, so that the clean-up runs after the factory has
-    // freed its context.
-    OPENSSL_init_ssl(0, nullptr);
+    // freed its context. It reads no configuration: neither the system's
+    // file nor one named by OPENSSL_CONF changes what the client offers.
+    // (OpenSSL reads it at most once per process; an application that has
+    // initialised OpenSSL with it before the library was loaded keeps it.)
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 }
 
 CSslNetworkFactory::~CSslNetworkFactory() = default;

@@ -1,9 +1,11 @@
 // The network factory for the channel kind "ssl" (exact, case-sensitive):
 // creates CSslClient objects over one TLS client context, made on first use
 // or anew by every certificate registration and freed with the factory, and
-// keeps the certificate settings that the engine registers. One process-wide instance registers
-// itself in the chain when the library is loaded (GetSslInstance). The context and the settings are
-// guarded by a lock, so certificates may be registered from any thread.
+// keeps the certificate settings that the engine registers. One process-wide
+// instance registers itself in the chain when the library is loaded
+// (GetSslInstance) and initialises OpenSSL without its configuration file.
+// The context and the settings are guarded by a lock, so certificates may be
+// registered from any thread.
 #pragma once
 
 #include <openssl/types.h>
