@@ -76,88 +76,12 @@ bool OsDeferNextAck(OsSocket socket) {
 #endif
 }
 
-bool OsParseIpv4(const char *pszHost, unsigned int *pAddress) {
-    in_addr address;
-    if (inet_pton(AF_INET, pszHost, &address) != 1) {
-        return false;
-    }
-    *pAddress = address.s_addr;
-    return true;
-}
-
-void OsFormatIpv4(unsigned int nAddress, char *pszText) {
-    in_addr address;
-    address.s_addr = nAddress;
-    if (inet_ntop(AF_INET, &address, pszText, INET_ADDRSTRLEN) == nullptr) {
-        pszText[0] = '\0';
-    }
-}
-
-static sockaddr_in MakeAddress(unsigned int nAddress, unsigned short nPort) {
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = nAddress;
-    address.sin_port = htons(nPort);
-    return address;
-}
-
-int OsConnect(OsSocket socket, unsigned int nAddress, unsigned short nPort) {
-    const sockaddr_in address = MakeAddress(nAddress, nPort);
-    if (connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
-        return 0;
-    }
-    return errno == EINPROGRESS || errno == EINTR ? 1 : -1;
-}
-
-bool OsBind(OsSocket socket, unsigned int nAddress, unsigned short nPort) {
-    const sockaddr_in address = MakeAddress(nAddress, nPort);
-    return bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
-}
-
-bool OsListen(OsSocket socket, int nBacklog) {
-    return listen(socket, nBacklog) == 0;
-}
-
-static void StoreAddress(const sockaddr_in &address, unsigned int *pAddress,
-                         unsigned short *pPort) {
-    if (pAddress != nullptr) {
-        *pAddress = address.sin_addr.s_addr;
-    }
-    if (pPort != nullptr) {
-        *pPort = ntohs(address.sin_port);
-    }
-}
-
 OsSocket OsAccept(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
-    sockaddr_in address;
-    socklen_t nLength = sizeof(address);
-    const OsSocket accepted = AvoidDescriptorZero(
-        accept4(socket, reinterpret_cast<sockaddr *>(&address), &nLength, SOCK_CLOEXEC));
-    if (accepted >= 0) {
-        StoreAddress(address, pAddress, pPort);
+    const OsSocket accepted = AvoidDescriptorZero(accept4(socket, nullptr, nullptr, SOCK_CLOEXEC));
+    if (accepted >= 0 && (pAddress != nullptr || pPort != nullptr)) {
+        OsGetPeerName(accepted, pAddress, pPort);
     }
     return accepted;
-}
-
-bool OsGetPeerName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
-    sockaddr_in address;
-    socklen_t nLength = sizeof(address);
-    if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &nLength) != 0) {
-        return false;
-    }
-    StoreAddress(address, pAddress, pPort);
-    return true;
-}
-
-bool OsGetSockName(OsSocket socket, unsigned int *pAddress, unsigned short *pPort) {
-    sockaddr_in address;
-    socklen_t nLength = sizeof(address);
-    if (getsockname(socket, reinterpret_cast<sockaddr *>(&address), &nLength) != 0) {
-        return false;
-    }
-    StoreAddress(address, pAddress, pPort);
-    return true;
 }
 
 int OsSend(OsSocket socket, const char *pBuffer, int nLength) {
@@ -182,11 +106,6 @@ bool OsIsInterrupted(int nError) {
 
 const char *OsSocketErrorText(int nError) {
     return std::strerror(nError);
-}
-
-int OsWaitWritable(OsSocket socket, int nMilliseconds) {
-    OsPollEntry entry = {socket, OS_POLL_WRITE, 0};
-    return OsPoll(&entry, 1, nMilliseconds);
 }
 
 int OsPoll(OsPollEntry *pEntries, int nCount, int nMilliseconds) {

@@ -1,0 +1,56 @@
+#include "platform/osclock.h"
+
+#include <windows.h>
+
+// 100-nanosecond units between 1601-01-01 (the system time's origin) and 1970-01-01.
+static const unsigned long long EPOCH_OFFSET = 116444736000000000ULL;
+
+// The wall clock in 100-nanosecond units since 1970.
+static unsigned long long WallTicks() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    return ticks.QuadPart - EPOCH_OFFSET;
+}
+
+unsigned int OsMonotonicMillisecondClock() {
+    // The performance counter runs from boot at a fixed rate and never steps;
+    // its rate is fixed at boot, so one read of it is enough.
+    static const long long s_nFrequency = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const unsigned long long nCount = static_cast<unsigned long long>(counter.QuadPart);
+    const unsigned long long nRate = static_cast<unsigned long long>(s_nFrequency);
+    return static_cast<unsigned int>(nCount / nRate * 1000ULL + nCount % nRate * 1000ULL / nRate);
+}
+
+unsigned int OsMillisecondClock() {
+    return static_cast<unsigned int>(WallTicks() / 10000ULL);
+}
+
+void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
+    const unsigned long long nTicks = WallTicks();
+    *pSeconds = static_cast<unsigned int>(nTicks / 10000000ULL);
+    *pMilliseconds = static_cast<int>(nTicks / 10000ULL % 1000ULL);
+}
+
+OsLocalTime OsLocalTimeOf(unsigned int nSeconds) {
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = static_cast<unsigned long long>(nSeconds) * 10000000ULL + EPOCH_OFFSET;
+    const FILETIME universal = {ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME utc = {};
+    SYSTEMTIME local = {};
+    // The time zone's rule for that date, daylight saving included.
+    if (!FileTimeToSystemTime(&universal, &utc) ||
+        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+        local = utc;
+    }
+    return OsLocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
+                       local.wSecond, 0};
+}
