@@ -30,10 +30,6 @@ unsigned int OsMonotonicMillisecondClock() {
     return static_cast<unsigned int>(nCount / nRate * 1000ULL + nCount % nRate * 1000ULL / nRate);
 }
 
-unsigned int OsMillisecondClock() {
-    return static_cast<unsigned int>(WallTicks() / 10000ULL);
-}
-
 void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
     const unsigned long long nTicks = WallTicks();
     *pSeconds = static_cast<unsigned int>(nTicks / 10000000ULL);
