@@ -470,6 +470,8 @@ TEST_F(SslTest, LaterSetCertificateFilesReplacesTrustedCasCertificateAndKeyToget
          false, true, ""},
         {"the new certificate and key are offered", "front.pem", "front.key", "ca.pem", nullptr, 0,
          "front", true, true, "front.test"},
+        {"a CA file that failed trusts no front", "client.pem", "client.key", "missing.pem",
+         KEY_PHRASE, -1, "front", false, false, nullptr},
         {"a certificate that failed leaves none offered", "missing.pem", "client.key", "ca.pem",
          KEY_PHRASE, -2, "front", true, false, nullptr},
         {"a key that failed leaves none to prove the certificate", "client.pem", "missing.key",
