@@ -22,6 +22,8 @@ unsigned int CClockSource::GetWallClockSeconds() const {
 }
 
 const CClockSource *CClockSource::System() {
-    static const CSystemClock clock;
-    return &clock;
+    // Never destroyed: a reactor thread still running while the process exits
+    // keeps reading it after the static destructors have run.
+    static const CClockSource *const s_pClock = new CSystemClock;
+    return s_pClock;
 }
