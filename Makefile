@@ -22,14 +22,27 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
-# The sample application against the bundled front simulator on loopback.
+# The sample application against ovix-frontsim on loopback: two clients at
+# once (users demo and demo2 of the sample configuration). The simulator keeps
+# its state in build/frontsim-demo.db, so a second run goes on from the first.
 DEMO_PORT ?= 17001
 demo: build
-	@$(BUILD_DIR)/tools/frontsim/frontsim $(DEMO_PORT) > $(BUILD_DIR)/frontsim.log 2>&1 & \
-	pid=$$!; sleep 0.5; \
-	cd $(BUILD_DIR) && ./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT); status=$$?; \
-	kill $$pid; wait $$pid 2>/dev/null; \
-	echo "--- what the front received:"; cat frontsim.log; exit $$status
+	@cd $(BUILD_DIR) || exit 1; rm -f frontsim.log frontsim.out; \
+	./tools/frontsim/ovix-frontsim --config ../tools/frontsim/frontsim.toml \
+	    --listen 127.0.0.1:$(DEMO_PORT) --state frontsim-demo.db --log frontsim.log \
+	    < /dev/null > frontsim.out 2>&1 & sim=$$!; \
+	for i in $$(seq 50); do grep -q listening frontsim.out 2>/dev/null && break; sleep 0.1; done; \
+	if ! grep -q listening frontsim.out; then cat frontsim.out; kill $$sim 2>/dev/null; exit 1; fi; \
+	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo sample-demo-password 90001 \
+	    > traderdemo-demo.out 2>&1 & first=$$!; \
+	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo2 sample-demo2-password 90002 \
+	    > traderdemo-demo2.out 2>&1; second=$$?; \
+	wait $$first; first=$$?; \
+	kill $$sim; wait $$sim; \
+	echo "--- client demo:"; cat traderdemo-demo.out; \
+	echo "--- client demo2:"; cat traderdemo-demo2.out; \
+	echo "--- what the simulator logged (build/frontsim.log):"; cat frontsim.log; \
+	test $$first -eq 0 && test $$second -eq 0
 
 # The test suite under AddressSanitizer with UndefinedBehaviorSanitizer, and
 # under ThreadSanitizer, each in a build folder of its own.

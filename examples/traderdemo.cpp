@@ -1,13 +1,16 @@
 // A sample trading application: connects to a front, logs in, subscribes the
-// private topic, inserts an order, queries the exchange, prints every
-// callback it receives, then logs out.
+// private topic, buys 2 ab2701 and sells 1 (so that one lot trades, even with
+// no one else on the market), cancels the rest of the buy, queries the
+// exchange and the positions, prints every callback it receives, then logs
+// out. `make demo` runs two of them against ovix-frontsim.
 //
-//   traderdemo tcp://127.0.0.1:17001
+//   traderdemo tcp://127.0.0.1:17001 <broker> <user> <password> <investor>
 //
 // It uses the public headers only and links the shared library.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -45,6 +48,10 @@ public:
                         int nRequestID, bool /*bIsLast*/) {
         std::printf("OnRspUserLogin request=%d trading day=%s %s\n", nRequestID,
                     pLogin != NULL ? pLogin->TradingDay : "", Info(pRspInfo));
+        if (pLogin != NULL) {
+            m_nLastLocalId = std::atoi(pLogin->MaxOrderLocalID);
+        }
+        m_bLoginOk = pRspInfo == NULL || pRspInfo->ErrorID == 0;
         Signal(m_bLoggedIn);
     }
     void OnRspUserLogout(CFTDOvixRspUserLogoutField *pLogout, CFTDOvixRspInfoField *pRspInfo,
@@ -59,13 +66,45 @@ public:
                     pOrder != NULL ? pOrder->InstrumentID : "", Info(pRspInfo));
     }
     void OnRtnOrder(CFTDOvixOrderField *pOrder) {
-        std::printf("OnRtnOrder order=%s instrument=%s status=%c traded=%d\n", pOrder->OrderSysID,
-                    pOrder->InstrumentID, pOrder->OrderStatus, pOrder->VolumeTraded);
+        std::printf("OnRtnOrder order=%s local=%s instrument=%s status=%c traded=%d remain=%d\n",
+                    pOrder->OrderSysID, pOrder->UserOrderLocalID, pOrder->InstrumentID,
+                    pOrder->OrderStatus, pOrder->VolumeTraded, pOrder->VolumeRemain);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::strcmp(pOrder->UserOrderLocalID, m_szBuyLocalId) == 0) {
+            std::strcpy(m_szBuySysId, pOrder->OrderSysID);
+        }
+    }
+    void OnErrRtnOrderInsert(CFTDOvixInputOrderField *pOrder, CFTDOvixRspInfoField *pRspInfo) {
+        std::printf("OnErrRtnOrderInsert local=%s %s\n",
+                    pOrder != NULL ? pOrder->UserOrderLocalID : "", Info(pRspInfo));
     }
     void OnRtnTrade(CFTDOvixTradeField *pTrade) {
-        std::printf("OnRtnTrade trade=%s price=%.2f volume=%d\n", pTrade->TradeID,
-                    pTrade->TradePrice, pTrade->TradeVolume);
-        Signal(m_bTraded);
+        std::printf("OnRtnTrade trade=%s order=%s %c price=%.2f volume=%d\n", pTrade->TradeID,
+                    pTrade->OrderSysID, pTrade->Direction, pTrade->TradePrice, pTrade->TradeVolume);
+        // Our sell, whoever bought.
+        if (std::strcmp(pTrade->UserOrderLocalID, m_szSellLocalId) == 0) {
+            Signal(m_bTraded);
+        }
+    }
+    void OnRspOrderAction(CFTDOvixOrderActionField *pAction, CFTDOvixRspInfoField *pRspInfo,
+                          int nRequestID, bool /*bIsLast*/) {
+        std::printf("OnRspOrderAction request=%d order=%s %s\n", nRequestID,
+                    pAction != NULL ? pAction->OrderSysID : "", Info(pRspInfo));
+        Signal(m_bCancelled);
+    }
+    void OnRspQryInvestorPosition(CFTDOvixRspInvestorPositionField *pPosition,
+                                  CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) {
+        if (pPosition != NULL) {
+            std::printf("OnRspQryInvestorPosition request=%d %s %c position=%d yesterday=%d\n",
+                        nRequestID, pPosition->InstrumentID, pPosition->Direction,
+                        pPosition->Position, pPosition->YdPosition);
+        } else {
+            std::printf("OnRspQryInvestorPosition request=%d (none) %s\n", nRequestID,
+                        Info(pRspInfo));
+        }
+        if (bIsLast) {
+            Signal(m_bPositions);
+        }
     }
     void OnRspQryExchange(CFTDOvixRspExchangeField *pExchange, CFTDOvixRspInfoField *pRspInfo,
                           int nRequestID, bool bIsLast) {
@@ -87,6 +126,15 @@ public:
     bool m_bTraded = false;
     bool m_bQueried = false;
     bool m_bLoggedOut = false;
+    bool m_bCancelled = false;
+    bool m_bPositions = false;
+    bool m_bLoginOk = false;
+    int m_nLastLocalId = 0;
+    char m_szBuyLocalId[21] = "";
+    char m_szSellLocalId[21] = "";
+    char m_szBuySysId[31] = "";  // learnt from OnRtnOrder, under the lock
+
+    std::mutex m_mutex;
 
 private:
     static const char *Info(CFTDOvixRspInfoField *pRspInfo) {
@@ -102,32 +150,66 @@ private:
         m_changed.notify_all();
     }
 
-    std::mutex m_mutex;
     std::condition_variable m_changed;
 };
+
+// One order of the demo: a good-for-day limit order to open.
+void FillOrder(CFTDOvixInputOrderField *pOrder, const char *pszBroker, const char *pszUser,
+               const char *pszInvestor, char chDirection, int nVolume, const char *pszLocalId) {
+    std::memset(pOrder, 0, sizeof(*pOrder));
+    std::strcpy(pOrder->BrokerID, pszBroker);
+    std::strcpy(pOrder->ExchangeID, "EXA");
+    std::strcpy(pOrder->InvestorID, pszInvestor);
+    std::strcpy(pOrder->UserID, pszUser);
+    std::strcpy(pOrder->InstrumentID, "ab2701");
+    std::strcpy(pOrder->UserOrderLocalID, pszLocalId);
+    pOrder->OrderPriceType = '2';     // limit price
+    pOrder->Direction = chDirection;  // '0' buy, '1' sell
+    pOrder->OffsetFlag = '0';         // open
+    pOrder->HedgeFlag = '1';          // speculation
+    pOrder->LimitPrice = 5000.0;
+    pOrder->Volume = nVolume;
+    pOrder->TimeCondition = '3';    // good for the day
+    pOrder->VolumeCondition = '1';  // any volume
+    pOrder->MinVolume = 1;
+}
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    char szFront[64] = "tcp://127.0.0.1:17001";
-    if (argc > 1) {
-        std::snprintf(szFront, sizeof(szFront), "%s", argv[1]);
+    if (argc != 6) {
+        std::printf(
+            "usage: traderdemo <front> <broker> <user> <password> <investor>\n"
+            "  e.g. traderdemo tcp://127.0.0.1:17001 0001 demo sample-demo-password 90001\n");
+        return 2;
     }
+    const char *pszFront = argv[1];
+    const char *pszBroker = argv[2];
+    const char *pszUser = argv[3];
+    const char *pszInvestor = argv[5];
     int nMajor = 0;
     int nMinor = 0;
     const char *pszVersion = COvixFtdcTraderApi::GetVersion(nMajor, nMinor);
     std::printf("%s (%d.%d)\n", pszVersion, nMajor, nMinor);
 
-    // 1. The API object; its topic count files and resume file go to ./ here.
-    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi("./");
+    // 1. The API object; its topic count files and resume file are named
+    //    with this prefix (a directory would end with its separator).
+    char szFlowPath[64];
+    std::snprintf(szFlowPath, sizeof(szFlowPath), "./traderdemo-%s-", pszUser);
+    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(szFlowPath);
     CDemoCallback callback;
     pApi->SetCallback(&callback);
 
     // 2. Fronts, topics and logs are set up before Init.
+    char szFront[64];
+    std::snprintf(szFront, sizeof(szFront), "%s", pszFront);
     pApi->AddFront(szFront);
-    pApi->SubscribePrivate(0);  // 0: the private topic from its first message
-    pApi->OpenRequestLog("./traderdemo_request.log");
-    pApi->OpenResponseLog("./traderdemo_response.log");
+    pApi->SubscribePrivate(1);  // 1: resume after the last private message this client kept
+    char szLog[96];
+    std::snprintf(szLog, sizeof(szLog), "%srequest.log", szFlowPath);
+    pApi->OpenRequestLog(szLog);
+    std::snprintf(szLog, sizeof(szLog), "%sresponse.log", szFlowPath);
+    pApi->OpenResponseLog(szLog);
 
     // 3. Init starts the worker thread, which connects and calls OnConnectionUp.
     pApi->Init();
@@ -140,51 +222,78 @@ int main(int argc, char **argv) {
     // 4. Log in. Requests copy their record before they return.
     CFTDOvixReqUserLoginField login;
     std::memset(&login, 0, sizeof(login));
-    std::strcpy(login.BrokerID, "0001");
-    std::strcpy(login.UserID, "demo");
-    std::strcpy(login.Password, "demo-password");
+    std::snprintf(login.BrokerID, sizeof(login.BrokerID), "%s", pszBroker);
+    std::snprintf(login.UserID, sizeof(login.UserID), "%s", pszUser);
+    std::snprintf(login.Password, sizeof(login.Password), "%s", argv[4]);
     std::strcpy(login.UserProductInfo, "traderdemo");
     pApi->ReqUserLogin(&login, 1);
-    callback.WaitFor(callback.m_bLoggedIn);
+    if (!callback.WaitFor(callback.m_bLoggedIn) || !callback.m_bLoginOk) {
+        std::printf("login failed\n");
+        pApi->Release();
+        return 1;
+    }
 
-    // 5. An order: the response, then the order and trade returns on the
-    //    private topic.
+    // 5. Two orders with local ids after the highest this user has used
+    //    today: a buy of 2, then a sell of 1 at the same price, which trades
+    //    with a resting buy (ours, or another client's).
+    {
+        std::lock_guard<std::mutex> lock(callback.m_mutex);
+        std::snprintf(callback.m_szBuyLocalId, sizeof(callback.m_szBuyLocalId), "%012d",
+                      callback.m_nLastLocalId + 1);
+        std::snprintf(callback.m_szSellLocalId, sizeof(callback.m_szSellLocalId), "%012d",
+                      callback.m_nLastLocalId + 2);
+    }
     CFTDOvixInputOrderField order;
-    std::memset(&order, 0, sizeof(order));
-    std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.ExchangeID, "SHFE");
-    std::strcpy(order.InvestorID, "00012345");
-    std::strcpy(order.UserID, "demo");
-    std::strcpy(order.InstrumentID, "cu2601");
-    std::strcpy(order.UserOrderLocalID, "000001");
-    order.OrderPriceType = '2';  // limit price
-    order.Direction = '0';       // buy
-    order.OffsetFlag = '0';      // open
-    order.HedgeFlag = '1';       // speculation
-    order.LimitPrice = 71230.0;
-    order.Volume = 3;
-    order.TimeCondition = '3';
-    order.VolumeCondition = '1';
-    order.MinVolume = 1;
-    const int nResult = pApi->ReqOrderInsert(&order, 2);
-    std::printf("ReqOrderInsert -> %d (0 queued, -1 no connection, -2/-3 rate limits)\n", nResult);
-    callback.WaitFor(callback.m_bTraded);
+    FillOrder(&order, pszBroker, pszUser, pszInvestor, '0', 2, callback.m_szBuyLocalId);
+    int nResult = pApi->ReqOrderInsert(&order, 2);
+    std::printf("ReqOrderInsert buy -> %d (0 queued, -1 no connection, -2/-3 rate limits)\n",
+                nResult);
+    FillOrder(&order, pszBroker, pszUser, pszInvestor, '1', 1, callback.m_szSellLocalId);
+    nResult = pApi->ReqOrderInsert(&order, 3);
+    std::printf("ReqOrderInsert sell -> %d\n", nResult);
+    const bool bTraded = callback.WaitFor(callback.m_bTraded);
 
-    // 6. A query; its answer may come in several packages, the last with bIsLast.
+    // 6. Cancel what is left of the buy, by the exchange's order id.
+    CFTDOvixOrderActionField action;
+    std::memset(&action, 0, sizeof(action));
+    std::strcpy(action.ExchangeID, "EXA");
+    std::snprintf(action.BrokerID, sizeof(action.BrokerID), "%s", pszBroker);
+    std::snprintf(action.InvestorID, sizeof(action.InvestorID), "%s", pszInvestor);
+    std::snprintf(action.UserID, sizeof(action.UserID), "%s", pszUser);
+    {
+        std::lock_guard<std::mutex> lock(callback.m_mutex);
+        std::strcpy(action.OrderSysID, callback.m_szBuySysId);
+    }
+    action.ActionFlag = '0';  // delete
+    pApi->ReqOrderAction(&action, 4);
+    callback.WaitFor(callback.m_bCancelled);
+
+    // 7. Queries; an answer may come in several packages, the last with bIsLast.
+    //    Queries go one at a time: the next waits for the answer of the last.
     CFTDOvixQryExchangeField query;
     std::memset(&query, 0, sizeof(query));
-    std::strcpy(query.ExchangeID, "SHFE");
-    pApi->ReqQryExchange(&query, 3);
+    std::strcpy(query.ExchangeID, "EXA");
+    pApi->ReqQryExchange(&query, 5);
     callback.WaitFor(callback.m_bQueried);
+    CFTDOvixQryInvestorPositionField positions;
+    std::memset(&positions, 0, sizeof(positions));
+    std::snprintf(positions.BrokerID, sizeof(positions.BrokerID), "%s", pszBroker);
+    std::snprintf(positions.InvestorID, sizeof(positions.InvestorID), "%s", pszInvestor);
+    // One query per second is allowed: retry until it is accepted.
+    while (pApi->ReqQryInvestorPosition(&positions, 6) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    callback.WaitFor(callback.m_bPositions);
 
-    // 7. Log out and end the object's life with Release (never delete).
+    // 8. Log out and end the object's life with Release (never delete).
     CFTDOvixReqUserLogoutField logout;
     std::memset(&logout, 0, sizeof(logout));
-    std::strcpy(logout.BrokerID, "0001");
-    std::strcpy(logout.UserID, "demo");
-    pApi->ReqUserLogout(&logout, 4);
+    std::snprintf(logout.BrokerID, sizeof(logout.BrokerID), "%s", pszBroker);
+    std::snprintf(logout.UserID, sizeof(logout.UserID), "%s", pszUser);
+    pApi->ReqUserLogout(&logout, 7);
     callback.WaitFor(callback.m_bLoggedOut);
-    std::printf("trading day %s\n", pApi->GetTradingDay());
+    std::printf("trading day %s; %s\n", pApi->GetTradingDay(),
+                bTraded ? "our sell traded" : "our sell did not trade");
     pApi->Release();
-    return 0;
+    return bTraded ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, only those missing.
 set -euo pipefail
-needed=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl)
+needed=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
+        libsqlite3-dev libtomlplusplus-dev libcli11-dev libcpp-httplib-dev nlohmann-json3-dev
+        pkg-config sqlite3)
 missing=()
 for pkg in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

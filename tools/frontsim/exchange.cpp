@@ -1,0 +1,623 @@
+#include "exchange.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "platform/osclock.h"
+#include "simtext.h"
+#include "statestore.h"
+#include "topicbook.h"
+
+void TSimAnswer::Start(const CFieldDescriptor *pRecordType) {
+    pType = pRecordType;
+    records.clear();
+    std::memset(&info, 0, sizeof(info));
+}
+
+void TSimAnswer::Add(const void *pRecord) {
+    const char *p = static_cast<const char *>(pRecord);
+    records.insert(records.end(), p, p + pType->GetStructSize());
+}
+
+void TSimAnswer::Fail(int nErrorId) {
+    info.ErrorID = nErrorId;
+    CopyText(info.ErrorMsg, SimErrorMessage(nErrorId));
+}
+
+int TSimAnswer::GetCount() const {
+    return pType == nullptr ? 0 : static_cast<int>(records.size()) / pType->GetStructSize();
+}
+
+CExchange::CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics)
+    : m_config(config), m_pStore(pStore), m_pTopics(pTopics) {
+    for (const TSimInstrument &instrument : config.instruments) {
+        std::unique_ptr<TInstrumentBook> &pBook = m_books[instrument.sId];
+        pBook.reset(new TInstrumentBook);
+        pBook->config = instrument;
+    }
+    for (const TSimUser &user : config.users) {
+        m_passwords[user.sBroker + "/" + user.sId] = user.sPassword;
+    }
+}
+
+CExchange::~CExchange() = default;
+
+const TSimUser *CExchange::FindUser(const std::string &sBroker, const std::string &sUser) const {
+    for (const TSimUser &user : m_config.users) {
+        if (user.sBroker == sBroker && user.sId == sUser) {
+            return &user;
+        }
+    }
+    return nullptr;
+}
+
+bool CExchange::OwnsInvestor(const TSimLogin &who, const std::string &sInvestor) const {
+    const TSimUser *pUser = FindUser(who.sBroker, who.sUser);
+    if (pUser == nullptr) {
+        return false;
+    }
+    for (const std::string &sId : pUser->investors) {
+        if (sId == sInvestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TSimAccount *CExchange::FindAccount(const std::string &sBroker, const std::string &sInvestor) {
+    auto it = m_accounts.find(sBroker + "/" + sInvestor);
+    return it == m_accounts.end() ? nullptr : &it->second;
+}
+
+TSimPosition *CExchange::FindPosition(const std::string &sBroker, const std::string &sInvestor,
+                                      const std::string &sInstrument, char chDirection,
+                                      char chHedge) {
+    auto it = m_positionIndex.find(sBroker + "/" + sInvestor + "/" + sInstrument + "/" +
+                                   chDirection + chHedge);
+    return it == m_positionIndex.end() ? nullptr : &m_positions[it->second];
+}
+
+TSimPosition &CExchange::PositionOf(const std::string &sBroker, const std::string &sInvestor,
+                                    const std::string &sInstrument, char chDirection,
+                                    char chHedge) {
+    TSimPosition *pPosition = FindPosition(sBroker, sInvestor, sInstrument, chDirection, chHedge);
+    if (pPosition != nullptr) {
+        return *pPosition;
+    }
+    TSimPosition position;
+    position.sBroker = sBroker;
+    position.sInvestor = sInvestor;
+    position.sInstrument = sInstrument;
+    position.chDirection = chDirection;
+    position.chHedge = chHedge;
+    m_positionIndex[sBroker + "/" + sInvestor + "/" + sInstrument + "/" + chDirection + chHedge] =
+        m_positions.size();
+    m_positions.push_back(position);
+    return m_positions.back();
+}
+
+int CExchange::CheckLogin(const CFTDOvixReqUserLoginField &login) const {
+    auto it = m_passwords.find(std::string(login.BrokerID) + "/" + login.UserID);
+    if (it == m_passwords.end() || it->second != login.Password) {
+        return SIM_ERR_LOGIN;
+    }
+    return SIM_OK;
+}
+
+void CExchange::FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin) const {
+    std::memset(pLogin, 0, sizeof(*pLogin));
+    CopyText(pLogin->TradingDay, m_sTradingDay);
+    CopyText(pLogin->BrokerID, who.sBroker);
+    CopyText(pLogin->UserID, who.sUser);
+    CopyText(pLogin->LoginTime, Now());
+    CopyText(pLogin->TradingSystemName, m_config.sSystemName);
+    std::string sMaxLocal;
+    for (const TSimOrder &order : m_orders) {
+        if (who.sBroker == order.record.BrokerID && who.sUser == order.record.UserID &&
+            std::strcmp(order.record.UserOrderLocalID, sMaxLocal.c_str()) > 0) {
+            sMaxLocal = order.record.UserOrderLocalID;
+        }
+    }
+    CopyText(pLogin->MaxOrderLocalID, sMaxLocal);
+    pLogin->DataCenterID = m_config.nDataCenter;
+    pLogin->PrivateFlowSize = m_pTopics->GetFlow(SERIES_PRIVATE, who.Key())->GetCount();
+    pLogin->UserFlowSize = m_pTopics->GetFlow(SERIES_USER, who.Key())->GetCount();
+}
+
+void CExchange::ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordUpdateField &update,
+                               TSimAnswer *pAnswer) {
+    pAnswer->Start(DescriptorOf<CFTDOvixUserPasswordUpdateField>());
+    CFTDOvixUserPasswordUpdateField echo = update;
+    // The answer never carries the passwords back.
+    std::memset(echo.OldPassword, 0, sizeof(echo.OldPassword));
+    std::memset(echo.NewPassword, 0, sizeof(echo.NewPassword));
+    pAnswer->Add(&echo);
+    std::string &sPassword = m_passwords[who.Key()];
+    if (who.sBroker != update.BrokerID || who.sUser != update.UserID) {
+        pAnswer->Fail(SIM_ERR_LOGIN);
+    } else if (sPassword != update.OldPassword) {
+        pAnswer->Fail(SIM_ERR_WRONG_PASSWORD);
+    } else {
+        sPassword = update.NewPassword;
+    }
+}
+
+std::string CExchange::Now() const {
+    unsigned int nSeconds = 0;
+    int nMilliseconds = 0;
+    OsWallClock(&nSeconds, &nMilliseconds);
+    const OsLocalTime time = OsLocalTimeOf(nSeconds);
+    char szText[16];
+    std::snprintf(szText, sizeof(szText), "%02d:%02d:%02d", time.nHour, time.nMinute, time.nSecond);
+    return szText;
+}
+
+std::string CExchange::NextId(const char *pszCounter) {
+    return std::to_string(++m_counters[pszCounter]);
+}
+
+int64_t CExchange::Ticks(const TSimInstrument &instrument, double dPrice) const {
+    return static_cast<int64_t>(std::llround(dPrice / instrument.dTick));
+}
+
+const COrderBook *CExchange::GetBook(const std::string &sInstrument) const {
+    auto it = m_books.find(sInstrument);
+    return it == m_books.end() ? nullptr : &it->second->book;
+}
+
+const TSimInstrument *CExchange::FindInstrument(const std::string &sInstrument) const {
+    auto it = m_books.find(sInstrument);
+    return it == m_books.end() ? nullptr : &it->second->config;
+}
+
+int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                        TInstrumentBook **ppBook, double *pFrozenPerLot) {
+    if (!OwnsInvestor(who, input.InvestorID) || who.sBroker != input.BrokerID) {
+        return SIM_ERR_UNKNOWN_INVESTOR;
+    }
+    auto it = m_books.find(input.InstrumentID);
+    if (it == m_books.end() ||
+        (input.ExchangeID[0] != '\0' && it->second->config.sExchange != input.ExchangeID)) {
+        return SIM_ERR_UNKNOWN_INSTRUMENT;
+    }
+    TInstrumentBook &book = *it->second;
+    const TSimInstrument &instrument = book.config;
+    if (!instrument.bTrading) {
+        return SIM_ERR_HALTED;
+    }
+    const bool bMarket = input.OrderPriceType == SIM_PRICE_MARKET;
+    if ((input.Direction != SIM_BUY && input.Direction != SIM_SELL) ||
+        (!bMarket && input.OrderPriceType != SIM_PRICE_LIMIT) ||
+        std::strchr("0134", input.OffsetFlag) == nullptr || input.OffsetFlag == '\0' ||
+        (input.TimeCondition != SIM_TIME_IOC && input.TimeCondition != SIM_TIME_GFD) ||
+        std::strchr("123", input.VolumeCondition) == nullptr || input.VolumeCondition == '\0') {
+        return SIM_ERR_TERMS;
+    }
+    if (input.Volume <= 0 || (input.VolumeCondition == SIM_VOLUME_MIN &&
+                              (input.MinVolume < 1 || input.MinVolume > input.Volume))) {
+        return SIM_ERR_VOLUME;
+    }
+    if (!bMarket) {
+        const double dTicks = input.LimitPrice / instrument.dTick;
+        if (!std::isfinite(dTicks) || std::fabs(dTicks - std::round(dTicks)) > 1e-6) {
+            return SIM_ERR_PRICE_TICK;
+        }
+        if (input.LimitPrice < instrument.dLowerLimit - 1e-9 ||
+            input.LimitPrice > instrument.dUpperLimit + 1e-9) {
+            return SIM_ERR_PRICE_LIMIT;
+        }
+    }
+    if (input.UserOrderLocalID[0] != '\0' &&
+        m_localIndex.count(who.sUser + "/" + input.UserOrderLocalID) != 0) {
+        return SIM_ERR_DUPLICATE_LOCAL_ID;
+    }
+    *pFrozenPerLot = 0;
+    if (input.OffsetFlag == SIM_OFFSET_OPEN) {
+        // A market order is frozen at the limit price least in its favour.
+        const double dPrice = bMarket ? instrument.dUpperLimit : input.LimitPrice;
+        *pFrozenPerLot = dPrice * instrument.nMultiplier * instrument.dMarginRatio;
+        TSimAccount *pAccount = FindAccount(input.BrokerID, input.InvestorID);
+        if (pAccount == nullptr || pAccount->Available() + 1e-6 < *pFrozenPerLot * input.Volume) {
+            return SIM_ERR_FUNDS;
+        }
+    } else {
+        const char chHeld = input.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
+        TSimPosition *pPosition =
+            FindPosition(input.BrokerID, input.InvestorID, input.InstrumentID, chHeld,
+                         input.HedgeFlag != '\0' ? input.HedgeFlag : '1');
+        int nFree = 0;
+        if (pPosition != nullptr) {
+            nFree = pPosition->nPosition - pPosition->nFrozenClosing;
+            if (input.OffsetFlag == SIM_OFFSET_CLOSE_TODAY) {
+                nFree = std::min(nFree, pPosition->nPosition - pPosition->nYdPosition);
+            } else if (input.OffsetFlag == SIM_OFFSET_CLOSE_YESTERDAY) {
+                nFree = std::min(nFree, pPosition->nYdPosition);
+            }
+        }
+        if (nFree < input.Volume) {
+            return SIM_ERR_POSITION;
+        }
+    }
+    *ppBook = &book;
+    return SIM_OK;
+}
+
+void CExchange::InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                            TSimAnswer *pAnswer) {
+    TInstrumentBook *pBook = nullptr;
+    double dFrozenPerLot = 0;
+    const int nError = Validate(who, input, &pBook, &dFrozenPerLot);
+    if (nError != SIM_OK) {
+        RefuseOrder(who, input, nError, pAnswer);
+        return;
+    }
+    TSimOrder &order = Accept(who, input, *pBook, dFrozenPerLot);
+    CFTDOvixInputOrderField echo = input;
+    CopyText(echo.OrderSysID, order.record.OrderSysID);
+    pAnswer->Start(DescriptorOf<CFTDOvixInputOrderField>());
+    pAnswer->Add(&echo);
+    Match(order, *pBook, MatchTermsOf(order, pBook->config));
+}
+
+TMatchOrder CExchange::MatchTermsOf(const TSimOrder &order,
+                                    const TSimInstrument &instrument) const {
+    const CFTDOvixOrderField &r = order.record;
+    const bool bMarket = r.OrderPriceType == SIM_PRICE_MARKET;
+    TMatchOrder terms;
+    terms.nOrderId = order.nBookId;
+    terms.side = r.Direction == SIM_BUY ? EMatchSide::BUY : EMatchSide::SELL;
+    terms.price = bMarket ? EMatchPrice::MARKET : EMatchPrice::LIMIT;
+    terms.time = r.TimeCondition == SIM_TIME_IOC ? EMatchTime::IMMEDIATE : EMatchTime::GOOD_FOR_DAY;
+    terms.volume = r.VolumeCondition == SIM_VOLUME_ALL   ? EMatchVolume::ALL
+                   : r.VolumeCondition == SIM_VOLUME_MIN ? EMatchVolume::MINIMUM
+                                                         : EMatchVolume::ANY;
+    terms.nPrice = bMarket ? 0 : Ticks(instrument, r.LimitPrice);
+    terms.nVolume = r.VolumeRemain;
+    terms.nMinVolume = r.MinVolume;
+    return terms;
+}
+
+void CExchange::RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                            int nErrorId, TSimAnswer *pAnswer) {
+    pAnswer->Start(DescriptorOf<CFTDOvixInputOrderField>());
+    pAnswer->Add(&input);
+    pAnswer->Fail(nErrorId);
+    m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_ErrRtnOrderInsert,
+                       DescriptorOf<CFTDOvixInputOrderField>(), &input, &pAnswer->info);
+}
+
+TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                             TInstrumentBook &book, double dFrozenPerLot) {
+    TSimOrder order;
+    std::memset(&order.record, 0, sizeof(order.record));
+    CFTDOvixOrderField &r = order.record;
+    CopyText(r.BrokerID, input.BrokerID);
+    CopyText(r.ExchangeID, book.config.sExchange);
+    CopyText(r.InvestorID, input.InvestorID);
+    CopyText(r.UserID, who.sUser);
+    CopyText(r.InstrumentID, input.InstrumentID);
+    CopyText(r.UserOrderLocalID, input.UserOrderLocalID);
+    r.OrderPriceType = input.OrderPriceType;
+    r.Direction = input.Direction;
+    r.OffsetFlag = input.OffsetFlag;
+    r.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : '1';
+    r.LimitPrice = input.LimitPrice;
+    r.Volume = input.Volume;
+    r.TimeCondition = input.TimeCondition;
+    CopyText(r.GTDDate, input.GTDDate);
+    r.VolumeCondition = input.VolumeCondition;
+    r.MinVolume = input.MinVolume;
+    r.StopPrice = input.StopPrice;
+    r.ForceCloseReason = input.ForceCloseReason;
+    r.IsAutoSuspend = input.IsAutoSuspend;
+    CopyText(r.BusinessUnit, input.BusinessUnit);
+    CopyText(r.UserCustom, input.UserCustom);
+    CopyText(r.TradingDay, m_sTradingDay);
+    CopyText(r.ClientID, input.InvestorID);
+    CopyText(r.InsertTime, Now());
+    const std::string sSysId = NextId("order");
+    CopyText(r.OrderSysID, sSysId);
+    std::snprintf(r.OrderLocalID, sizeof(r.OrderLocalID), "%012llu",
+                  static_cast<unsigned long long>(m_counters["order"]));
+    r.OrderStatus = SIM_STATUS_NO_TRADE;
+    r.VolumeRemain = input.Volume;
+    order.nBookId = m_counters["order"];
+    order.dFrozenPerLot = dFrozenPerLot;
+    order.bClose = input.OffsetFlag != SIM_OFFSET_OPEN;
+    if (order.bClose) {
+        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
+        TSimPosition &position =
+            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        position.nFrozenClosing += r.Volume;
+        SavePosition(position);
+    } else {
+        TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
+        pAccount->dFrozenMargin += dFrozenPerLot * r.Volume;
+        SaveAccount(*pAccount);
+    }
+    m_orderIndex[sSysId] = m_orders.size();
+    if (input.UserOrderLocalID[0] != '\0') {
+        m_localIndex[who.sUser + "/" + input.UserOrderLocalID] = m_orders.size();
+    }
+    m_orders.push_back(order);
+    PublishOrder(m_orders.back());
+    return m_orders.back();
+}
+
+void CExchange::Match(TSimOrder &order, TInstrumentBook &book, const TMatchOrder &incoming) {
+    m_fills.clear();
+    Settle(order, book, book.book.Submit(incoming, &m_fills));
+}
+
+void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResult &result) {
+    // m_orders does not grow below, so the references stay valid.
+    for (const TMatchFill &fill : m_fills) {
+        TSimOrder &resting = m_orders[m_orderIndex[book.restingOrders[fill.nRestingId]]];
+        const double dPrice = resting.record.LimitPrice;
+        const std::string sTradeId = NextId("trade");
+        if (fill.nRestingLeft == 0) {
+            resting.nBookId = 0;
+            book.restingOrders.erase(fill.nRestingId);
+        }
+        ApplyFill(resting, book, dPrice, fill.nVolume, sTradeId);
+        ApplyFill(order, book, dPrice, fill.nVolume, sTradeId);
+    }
+    if (result.nResting > 0) {
+        book.restingOrders[order.nBookId] = order.record.OrderSysID;
+    } else {
+        order.nBookId = 0;
+    }
+    if (result.nCancelled > 0) {
+        Release(order, result.nCancelled);
+        order.record.OrderStatus = SIM_STATUS_CANCELLED;
+        CopyText(order.record.CancelTime, Now());
+        PublishOrder(order);
+    }
+    SaveOrder(order);
+}
+
+void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice, int nVolume,
+                          const std::string &sTradeId) {
+    CFTDOvixOrderField &r = order.record;
+    const TSimInstrument &instrument = book.config;
+    r.VolumeTraded += nVolume;
+    r.VolumeRemain -= nVolume;
+    r.OrderStatus = r.VolumeRemain == 0 ? SIM_STATUS_ALL_TRADED : SIM_STATUS_PART_TRADED;
+    TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
+    const double dValue = dPrice * nVolume * instrument.nMultiplier;
+    if (!order.bClose) {
+        const char chHeld = r.Direction == SIM_BUY ? SIM_LONG : SIM_SHORT;
+        TSimPosition &position =
+            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        const double dMargin = dValue * instrument.dMarginRatio;
+        pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
+        pAccount->dMargin += dMargin;
+        position.nPosition += nVolume;
+        position.dCost += dValue;
+        position.dMargin += dMargin;
+        position.sLastTradeId = sTradeId;
+        SavePosition(position);
+    } else {
+        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
+        TSimPosition &position =
+            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        const double dShare = static_cast<double>(nVolume) / position.nPosition;
+        const double dClosedCost = position.dCost * dShare;
+        const double dReleased = position.dMargin * dShare;
+        pAccount->dCloseProfit += (dValue - dClosedCost) * (chHeld == SIM_LONG ? 1 : -1);
+        pAccount->dMargin -= dReleased;
+        const int nFromYesterday =
+            r.OffsetFlag == SIM_OFFSET_CLOSE_TODAY ? 0 : std::min(nVolume, position.nYdPosition);
+        if (position.nYdPosition > 0) {
+            position.dYdCost -= position.dYdCost * nFromYesterday / position.nYdPosition;
+        }
+        position.nYdPosition -= nFromYesterday;
+        position.nPosition -= nVolume;
+        position.nFrozenClosing -= nVolume;
+        position.dCost -= dClosedCost;
+        position.dMargin -= dReleased;
+        position.sLastTradeId = sTradeId;
+        SavePosition(position);
+    }
+    SaveAccount(*pAccount);
+    CFTDOvixTradeField trade;
+    std::memset(&trade, 0, sizeof(trade));
+    CopyText(trade.BrokerID, r.BrokerID);
+    CopyText(trade.ExchangeID, r.ExchangeID);
+    CopyText(trade.TradingDay, r.TradingDay);
+    CopyText(trade.InvestorID, r.InvestorID);
+    CopyText(trade.ClientID, r.ClientID);
+    CopyText(trade.UserID, r.UserID);
+    CopyText(trade.TradeID, sTradeId);
+    CopyText(trade.OrderSysID, r.OrderSysID);
+    CopyText(trade.UserOrderLocalID, r.UserOrderLocalID);
+    CopyText(trade.InstrumentID, r.InstrumentID);
+    trade.Direction = r.Direction;
+    trade.OffsetFlag = r.OffsetFlag;
+    trade.HedgeFlag = r.HedgeFlag;
+    trade.TradePrice = dPrice;
+    trade.TradeVolume = nVolume;
+    CopyText(trade.TradeTime, Now());
+    m_trades.push_back(trade);
+    if (m_pStore != nullptr) {
+        m_pStore->SaveTrade(trade);
+    }
+    PublishOrder(order);
+    m_pTopics->Publish(SERIES_PRIVATE, std::string(r.BrokerID) + "/" + r.UserID, TID_RtnTrade,
+                       DescriptorOf<CFTDOvixTradeField>(), &trade);
+    SaveOrder(order);
+}
+
+void CExchange::Release(TSimOrder &order, int nVolume) {
+    const CFTDOvixOrderField &r = order.record;
+    if (order.bClose) {
+        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
+        TSimPosition &position =
+            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        position.nFrozenClosing -= nVolume;
+        SavePosition(position);
+    } else {
+        TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
+        pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
+        SaveAccount(*pAccount);
+    }
+}
+
+void CExchange::CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser) {
+    int nRemaining = 0;
+    book.book.Cancel(order.nBookId, &nRemaining);
+    book.restingOrders.erase(order.nBookId);
+    order.nBookId = 0;
+    Release(order, nRemaining);
+    order.record.OrderStatus = SIM_STATUS_CANCELLED;
+    CopyText(order.record.CancelTime, Now());
+    CopyText(order.record.CancelUserID, sUser);
+    PublishOrder(order);
+    SaveOrder(order);
+}
+
+TSimOrder *CExchange::FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action) {
+    size_t nIndex = 0;
+    auto bySys = m_orderIndex.find(action.OrderSysID);
+    if (bySys != m_orderIndex.end()) {
+        nIndex = bySys->second;
+    } else {
+        auto byLocal = m_localIndex.find(who.sUser + "/" + action.UserOrderLocalID);
+        if (action.UserOrderLocalID[0] == '\0' || byLocal == m_localIndex.end()) {
+            return nullptr;
+        }
+        nIndex = byLocal->second;
+    }
+    TSimOrder &order = m_orders[nIndex];
+    if (who.sBroker != order.record.BrokerID || !OwnsInvestor(who, order.record.InvestorID)) {
+        return nullptr;
+    }
+    return &order;
+}
+
+void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action,
+                           TSimAnswer *pAnswer) {
+    pAnswer->Start(DescriptorOf<CFTDOvixOrderActionField>());
+    CFTDOvixOrderActionField echo = action;
+    TSimOrder *pOrder = FindOrder(who, action);
+    int nError = SIM_OK;
+    if (pOrder == nullptr) {
+        nError = SIM_ERR_UNKNOWN_ORDER;
+    } else if (pOrder->nBookId == 0) {
+        nError = SIM_ERR_ORDER_CLOSED;
+    } else if (action.ActionFlag != SIM_ACTION_DELETE && action.ActionFlag != SIM_ACTION_MODIFY) {
+        nError = SIM_ERR_TERMS;
+    }
+    TInstrumentBook *pBook =
+        pOrder != nullptr ? m_books[pOrder->record.InstrumentID].get() : nullptr;
+    double dNewPrice = 0;
+    int nNewRemaining = 0;
+    if (nError == SIM_OK && action.ActionFlag == SIM_ACTION_MODIFY) {
+        const TSimInstrument &instrument = pBook->config;
+        dNewPrice = action.LimitPrice > 0 && action.LimitPrice < 1e300 ? action.LimitPrice
+                                                                       : pOrder->record.LimitPrice;
+        nNewRemaining = pOrder->record.VolumeRemain + action.VolumeChange;
+        const double dTicks = dNewPrice / instrument.dTick;
+        if (nNewRemaining <= 0) {
+            nError = SIM_ERR_VOLUME;
+        } else if (std::fabs(dTicks - std::round(dTicks)) > 1e-6) {
+            nError = SIM_ERR_PRICE_TICK;
+        } else if (dNewPrice < instrument.dLowerLimit - 1e-9 ||
+                   dNewPrice > instrument.dUpperLimit + 1e-9) {
+            nError = SIM_ERR_PRICE_LIMIT;
+        } else if (action.VolumeChange > 0 && !pOrder->bClose) {
+            TSimAccount *pAccount = FindAccount(pOrder->record.BrokerID, pOrder->record.InvestorID);
+            if (pAccount->Available() + 1e-6 < pOrder->dFrozenPerLot * action.VolumeChange) {
+                nError = SIM_ERR_FUNDS;
+            }
+        } else if (action.VolumeChange > 0) {
+            const CFTDOvixOrderField &r = pOrder->record;
+            TSimPosition &position =
+                PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
+                           r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG, r.HedgeFlag);
+            if (position.nPosition - position.nFrozenClosing < action.VolumeChange) {
+                nError = SIM_ERR_POSITION;
+            }
+        }
+    }
+    if (nError != SIM_OK) {
+        pAnswer->Add(&echo);
+        pAnswer->Fail(nError);
+        m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_ErrRtnOrderAction,
+                           DescriptorOf<CFTDOvixOrderActionField>(), &action, &pAnswer->info);
+        return;
+    }
+    CopyText(echo.OrderSysID, pOrder->record.OrderSysID);
+    pAnswer->Add(&echo);
+    if (action.ActionFlag == SIM_ACTION_DELETE) {
+        CancelOrder(*pOrder, *pBook, who.sUser);
+        return;
+    }
+    // Modification: the frozen amount follows the volume change, then the
+    // order trades or rests at its new terms.
+    const int nChange = nNewRemaining - pOrder->record.VolumeRemain;
+    if (nChange < 0) {
+        Release(*pOrder, -nChange);
+    } else if (pOrder->bClose) {
+        const CFTDOvixOrderField &r = pOrder->record;
+        TSimPosition &position =
+            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
+                       r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG, r.HedgeFlag);
+        position.nFrozenClosing += nChange;
+        SavePosition(position);
+    } else {
+        TSimAccount *pAccount = FindAccount(pOrder->record.BrokerID, pOrder->record.InvestorID);
+        pAccount->dFrozenMargin += pOrder->dFrozenPerLot * nChange;
+        SaveAccount(*pAccount);
+    }
+    pOrder->record.LimitPrice = dNewPrice;
+    pOrder->record.Volume += nChange;
+    pOrder->record.VolumeRemain = nNewRemaining;
+    pOrder->record.TimeCondition = SIM_TIME_GFD;
+    pOrder->record.VolumeCondition = SIM_VOLUME_ANY;
+    PublishOrder(*pOrder);
+    m_fills.clear();
+    TMatchResult result;
+    pBook->book.Modify(pOrder->nBookId, Ticks(pBook->config, dNewPrice), nNewRemaining, &m_fills,
+                       &result);
+    Settle(*pOrder, *pBook, result);
+}
+
+void CExchange::PublishOrder(const TSimOrder &order) {
+    m_pTopics->Publish(SERIES_PRIVATE,
+                       std::string(order.record.BrokerID) + "/" + order.record.UserID, TID_RtnOrder,
+                       DescriptorOf<CFTDOvixOrderField>(), &order.record);
+}
+
+void CExchange::PublishToInvestorUsers(const std::string &sBroker, const std::string &sInvestor,
+                                       unsigned int nTid, const CFieldDescriptor *pType,
+                                       const void *pRecord) {
+    for (const TSimUser &user : m_config.users) {
+        for (const std::string &sId : user.investors) {
+            if (user.sBroker == sBroker && sId == sInvestor) {
+                m_pTopics->Publish(SERIES_PRIVATE, sBroker + "/" + user.sId, nTid, pType, pRecord);
+            }
+        }
+    }
+}
+
+void CExchange::SaveOrder(const TSimOrder &order) {
+    if (m_pStore != nullptr) {
+        m_pStore->SaveOrder(order);
+    }
+}
+
+void CExchange::SaveAccount(const TSimAccount &account) {
+    if (m_pStore != nullptr) {
+        m_pStore->SaveAccount(m_sTradingDay, account);
+    }
+}
+
+void CExchange::SavePosition(const TSimPosition &position) {
+    if (m_pStore != nullptr) {
+        m_pStore->SavePosition(m_sTradingDay, position);
+    }
+}

@@ -1,0 +1,152 @@
+// The simulated exchange and broker: checks logins, validates and matches
+// orders and quotes (one order book per instrument), keeps accounts,
+// positions, orders and trades, answers queries from that state and
+// publishes returns on the topics. It works on the protocol's records and
+// knows no sockets: the front server hands it decoded requests and sends
+// what it answers. Single-threaded: the simulator's thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OvixFtdcUserApiStruct.h"
+#include "matcher.h"
+#include "simconfig.h"
+#include "simerrors.h"
+#include "simstate.h"
+
+class CFieldDescriptor;
+class CStateStore;
+class CTopicBook;
+
+// The answer to one request: records of one type and the response
+// information. The front server splits long answers into chains.
+struct TSimAnswer {
+    const CFieldDescriptor *pType = nullptr;
+    std::vector<char> records;  // whole records, back to back
+    CFTDOvixRspInfoField info;
+
+    void Start(const CFieldDescriptor *pRecordType);
+    void Add(const void *pRecord);
+    void Fail(int nErrorId);
+    int GetCount() const;
+};
+
+// Who sent a request: the broker and user of its session's login.
+struct TSimLogin {
+    std::string sBroker;
+    std::string sUser;
+    std::string Key() const { return sBroker + "/" + sUser; }
+};
+
+class CExchange {
+public:
+    // pStore may be null (state in memory only); the topics are not owned.
+    CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics);
+    ~CExchange();
+
+    // Loads the state of the trading day from the store, or starts it from
+    // the configuration (a new day carries positions and balances over).
+    void Start(const std::string &sTradingDay);
+    const std::string &GetTradingDay() const { return m_sTradingDay; }
+    // Starts a new trading day: resting orders expire, today's positions
+    // become yesterday's, topics start again.
+    void NewTradingDay(const std::string &sTradingDay);
+
+    // Writes the id counters and ends the store's open transaction.
+    void Commit();
+
+    // 0 when the user may log in, else the error id.
+    int CheckLogin(const CFTDOvixReqUserLoginField &login) const;
+    void FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin) const;
+    void ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordUpdateField &update,
+                        TSimAnswer *pAnswer);
+
+    void InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                     TSimAnswer *pAnswer);
+    void ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action,
+                    TSimAnswer *pAnswer);
+    void InsertQuote(const TSimLogin &who, const CFTDOvixInputQuoteField &input,
+                     TSimAnswer *pAnswer);
+    void ActOnQuote(const TSimLogin &who, const CFTDOvixQuoteActionField &action,
+                    TSimAnswer *pAnswer);
+    void RequestQuote(const TSimLogin &who, const CFTDOvixReqForQuoteField &request,
+                      TSimAnswer *pAnswer);
+    void CombineMargin(const TSimLogin &who, const CFTDOvixInputMarginCombActionField &action,
+                       TSimAnswer *pAnswer);
+    // Answers a query request (TID and its first field's bytes as a record).
+    void Query(const TSimLogin &who, unsigned int nTid, const void *pRecord, TSimAnswer *pAnswer);
+
+    // Admin: halts or resumes an instrument (published on the public topic);
+    // false for an unknown instrument.
+    bool SetInstrumentTrading(const std::string &sInstrument, bool bTrading);
+    // Admin: a deposit (amount > 0) or withdrawal (< 0), returned to the
+    // investor's users; false for an unknown investor or too little available.
+    bool Deposit(const std::string &sBroker, const std::string &sInvestor, double dAmount);
+
+    // For the market maker and market data: the book of an instrument, or null.
+    const COrderBook *GetBook(const std::string &sInstrument) const;
+    const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
+
+private:
+    struct TInstrumentBook {
+        TSimInstrument config;
+        COrderBook book;
+        std::map<uint64_t, std::string> restingOrders;  // book id -> OrderSysID
+    };
+
+    const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
+    bool OwnsInvestor(const TSimLogin &who, const std::string &sInvestor) const;
+    TSimAccount *FindAccount(const std::string &sBroker, const std::string &sInvestor);
+    TSimPosition &PositionOf(const std::string &sBroker, const std::string &sInvestor,
+                             const std::string &sInstrument, char chDirection, char chHedge);
+    TSimPosition *FindPosition(const std::string &sBroker, const std::string &sInvestor,
+                               const std::string &sInstrument, char chDirection, char chHedge);
+    int Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                 TInstrumentBook **ppBook, double *pFrozenPerLot);
+    // Accepts a validated order: state, acceptance return, matching.
+    TSimOrder &Accept(const TSimLogin &who, const CFTDOvixInputOrderField &input,
+                      TInstrumentBook &book, double dFrozenPerLot);
+    void Match(TSimOrder &order, TInstrumentBook &book, const TMatchOrder &incoming);
+    // Applies the fills in m_fills and the result to the incoming order.
+    void Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResult &result);
+    TMatchOrder MatchTermsOf(const TSimOrder &order, const TSimInstrument &instrument) const;
+    void ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice, int nVolume,
+                   const std::string &sTradeId);
+    void Release(TSimOrder &order, int nVolume);
+    void CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser);
+    TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
+    void PublishOrder(const TSimOrder &order);
+    void RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input, int nErrorId,
+                     TSimAnswer *pAnswer);
+    void SaveOrder(const TSimOrder &order);
+    void SaveAccount(const TSimAccount &account);
+    void SavePosition(const TSimPosition &position);
+    void PublishToInvestorUsers(const std::string &sBroker, const std::string &sInvestor,
+                                unsigned int nTid, const CFieldDescriptor *pType,
+                                const void *pRecord);
+    void PublishStatus(const TInstrumentBook &book);
+    std::string NextId(const char *pszCounter);
+    int64_t Ticks(const TSimInstrument &instrument, double dPrice) const;
+    std::string Now() const;
+
+    TSimConfig m_config;
+    CStateStore *m_pStore;
+    CTopicBook *m_pTopics;
+    std::string m_sTradingDay;
+    std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;
+    std::map<std::string, std::string> m_passwords;  // "broker/user" -> password, in memory only
+    std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
+    std::vector<TSimPosition> m_positions;
+    std::map<std::string, size_t> m_positionIndex;
+    std::vector<TSimOrder> m_orders;             // in order of insertion
+    std::map<std::string, size_t> m_orderIndex;  // OrderSysID -> position in m_orders
+    std::map<std::string, size_t> m_localIndex;  // "user/UserOrderLocalID" -> position
+    std::vector<CFTDOvixTradeField> m_trades;
+    std::map<std::string, uint64_t> m_counters;             // id counters of the day
+    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
+    std::vector<TMatchFill> m_fills;
+};

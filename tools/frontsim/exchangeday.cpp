@@ -1,0 +1,190 @@
+// The trading day of the exchange: starting it from the store or the
+// configuration, moving to a new day, and the administrator's changes
+// (instrument status, deposits and withdrawals).
+#include <cstring>
+
+#include "exchange.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "siminstrument.h"
+#include "simtext.h"
+#include "statestore.h"
+#include "topicbook.h"
+#include "utility/dateutil.h"
+
+namespace {
+const char *const COUNTERS[] = {"order", "trade", "quote", "forquote", "combination", "deposit"};
+}  // namespace
+
+void CExchange::Start(const std::string &sTradingDay) {
+    m_sTradingDay = sTradingDay;
+    m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
+    if (m_pStore != nullptr) {
+        m_pStore->SetDay(sTradingDay);
+        const bool bLoaded = m_pStore->LoadAccounts(sTradingDay, [&](const TSimAccount &account) {
+            m_accounts[account.sBroker + "/" + account.sInvestor] = account;
+        });
+        if (bLoaded) {
+            m_pStore->LoadPositions(sTradingDay, [&](const TSimPosition &position) {
+                PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
+                           position.chDirection, position.chHedge) = position;
+            });
+            m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &order) {
+                m_orderIndex[order.record.OrderSysID] = m_orders.size();
+                if (order.record.UserOrderLocalID[0] != '\0') {
+                    m_localIndex[std::string(order.record.UserID) + "/" +
+                                 order.record.UserOrderLocalID] = m_orders.size();
+                }
+                m_orders.push_back(order);
+                if (order.nBookId != 0) {
+                    // Resting orders never cross each other, so entering them
+                    // again in their order rebuilds the book as it was.
+                    TInstrumentBook &book = *m_books[order.record.InstrumentID];
+                    std::vector<TMatchFill> fills;
+                    book.book.Submit(MatchTermsOf(order, book.config), &fills);
+                    book.restingOrders[order.nBookId] = order.record.OrderSysID;
+                }
+            });
+            m_pStore->LoadTrades(
+                sTradingDay, [&](const CFTDOvixTradeField &trade) { m_trades.push_back(trade); });
+            m_pStore->LoadTopics(sTradingDay, [&](uint16_t wSeries, const std::string &sKey,
+                                                  const void *pData, int nLength) {
+                m_pTopics->AppendEncoded(wSeries, sKey, pData, nLength);
+            });
+            for (const char *pszCounter : COUNTERS) {
+                std::string sValue;
+                if (m_pStore->GetSetting(sTradingDay + "/" + pszCounter, &sValue)) {
+                    m_counters[pszCounter] = std::stoull(sValue);
+                }
+            }
+            return;
+        }
+        std::string sPreviousDay;
+        if (m_pStore->GetSetting("trading_day", &sPreviousDay) && sPreviousDay != sTradingDay &&
+            m_pStore->LoadAccounts(sPreviousDay, [&](const TSimAccount &account) {
+                m_accounts[account.sBroker + "/" + account.sInvestor] = account;
+            })) {
+            m_pStore->LoadPositions(sPreviousDay, [&](const TSimPosition &position) {
+                PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
+                           position.chDirection, position.chHedge) = position;
+            });
+            NewTradingDay(sTradingDay);
+            return;
+        }
+    }
+    for (const TSimInvestor &investor : m_config.investors) {
+        TSimAccount &account = m_accounts[investor.sBroker + "/" + investor.sId];
+        account.sBroker = investor.sBroker;
+        account.sInvestor = investor.sId;
+        account.sAccount = investor.sAccount;
+        account.dPreBalance = investor.dFunds;
+    }
+    for (const TSimStartPosition &start : m_config.positions) {
+        const TSimInstrument &instrument = m_books[start.sInstrument]->config;
+        TSimPosition &position = PositionOf(start.sBroker, start.sInvestor, start.sInstrument,
+                                            start.chDirection, start.chHedge);
+        position.nPosition += start.nVolume;
+        position.nYdPosition += start.nVolume;
+        const double dCost = start.dPrice * start.nVolume * instrument.nMultiplier;
+        position.dCost += dCost;
+        position.dYdCost += dCost;
+        position.dMargin += dCost * instrument.dMarginRatio;
+        FindAccount(start.sBroker, start.sInvestor)->dMargin += dCost * instrument.dMarginRatio;
+    }
+    NewTradingDay(sTradingDay);
+}
+
+void CExchange::NewTradingDay(const std::string &sTradingDay) {
+    // Good-for-day orders end with their day.
+    for (TSimOrder &order : m_orders) {
+        if (order.nBookId != 0) {
+            int nRemaining = 0;
+            m_books[order.record.InstrumentID]->book.Cancel(order.nBookId, &nRemaining);
+            Release(order, nRemaining);
+        }
+    }
+    for (auto &entry : m_books) {
+        entry.second->restingOrders.clear();
+    }
+    m_orders.clear();
+    m_orderIndex.clear();
+    m_localIndex.clear();
+    m_trades.clear();
+    m_quotes.clear();
+    m_counters.clear();
+    m_sTradingDay = sTradingDay;
+    m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
+    if (m_pStore != nullptr) {
+        m_pStore->SetDay(sTradingDay);
+        m_pStore->SetSetting("trading_day", sTradingDay);
+    }
+    for (auto &entry : m_accounts) {
+        TSimAccount &account = entry.second;
+        account.dPreBalance = account.Balance();
+        account.dDeposit = account.dWithdraw = account.dCloseProfit = 0;
+        account.dFrozenMargin = 0;
+        SaveAccount(account);
+    }
+    for (TSimPosition &position : m_positions) {
+        position.nYdPosition = position.nPosition;
+        position.dYdCost = position.dCost;
+        position.nFrozenClosing = 0;
+        SavePosition(position);
+    }
+    for (const auto &entry : m_books) {
+        PublishStatus(*entry.second);
+    }
+}
+
+void CExchange::Commit() {
+    if (m_pStore == nullptr) {
+        return;
+    }
+    for (const auto &counter : m_counters) {
+        m_pStore->SetSetting(m_sTradingDay + "/" + counter.first, std::to_string(counter.second));
+    }
+    m_pStore->Commit();
+}
+
+void CExchange::PublishStatus(const TInstrumentBook &book) {
+    CFTDOvixInstrumentStatusField status;
+    DescribeInstrument(book.config, &status);
+    m_pTopics->Publish(SERIES_PUBLIC, "", TID_RtnInstrumentStatus,
+                       DescriptorOf<CFTDOvixInstrumentStatusField>(), &status);
+}
+
+bool CExchange::SetInstrumentTrading(const std::string &sInstrument, bool bTrading) {
+    auto it = m_books.find(sInstrument);
+    if (it == m_books.end()) {
+        return false;
+    }
+    it->second->config.bTrading = bTrading;
+    PublishStatus(*it->second);
+    return true;
+}
+
+bool CExchange::Deposit(const std::string &sBroker, const std::string &sInvestor, double dAmount) {
+    TSimAccount *pAccount = FindAccount(sBroker, sInvestor);
+    if (pAccount == nullptr || dAmount == 0 || (dAmount < 0 && pAccount->Available() < -dAmount)) {
+        return false;
+    }
+    if (dAmount > 0) {
+        pAccount->dDeposit += dAmount;
+    } else {
+        pAccount->dWithdraw -= dAmount;
+    }
+    SaveAccount(*pAccount);
+    CFTDOvixInvestorAccountDepositResField result;
+    std::memset(&result, 0, sizeof(result));
+    CopyText(result.BrokerID, sBroker);
+    CopyText(result.InvestorID, sInvestor);
+    CopyText(result.AccountID, pAccount->sAccount);
+    CopyText(result.AccountSeqNo, NextId("deposit"));
+    result.Amount = dAmount > 0 ? dAmount : -dAmount;
+    result.AmountDirection = dAmount > 0 ? '1' : '2';
+    result.Available = pAccount->Available();
+    result.Balance = pAccount->Balance();
+    PublishToInvestorUsers(sBroker, sInvestor, TID_RtnInvestorAccountDeposit,
+                           DescriptorOf<CFTDOvixInvestorAccountDepositResField>(), &result);
+    return true;
+}

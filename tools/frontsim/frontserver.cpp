@@ -1,0 +1,448 @@
+#include "frontserver.h"
+
+#include <cstring>
+
+#include "frontlistener.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "network/channel.h"
+#include "packagelog.h"
+#include "platform/ossocket.h"
+#include "statestore.h"
+#include "topicbook.h"
+
+namespace {
+
+const int TICK_MS = 5;  // delayed answers are looked at, and the state committed, this often
+const int PACKAGE_ROOM = 4000;  // content bytes of one answer package
+
+}  // namespace
+
+// The server's timer: delayed answers and batched commits.
+class CFrontServer::CTicker : public CEventHandler {
+public:
+    CTicker(CReactor *pReactor, CFrontServer *pServer)
+        : CEventHandler(pReactor), m_pServer(pServer) {}
+    void OnTimer(int) override { m_pServer->OnTick(); }
+
+private:
+    CFrontServer *m_pServer;
+};
+
+CFrontServer::CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog)
+    : m_config(config),
+      m_pStore(pStore),
+      m_pTopics(new CTopicBook(pStore)),
+      m_pExchange(new CExchange(config, pStore, m_pTopics.get())),
+      m_pLog(pLog != nullptr ? new CPackageLog(pLog) : nullptr),
+      m_nPort(0),
+      m_bStarted(false),
+      m_bSilent(false),
+      m_bHeartbeats(true),
+      m_bCompressed(false),
+      m_nDelay(0) {
+    m_answer.Allocate(PACKAGE_ROOM, 1000);
+    m_replay.Allocate(8192, 1000);
+    m_starts.Allocate(PACKAGE_ROOM, 1000);
+    if (m_pLog != nullptr) {
+        m_pTopics->SetObserver([this](uint16_t wSeries, const std::string &sKey, int nNumber,
+                                      const CFtdcPackage &package) {
+            m_pLog->Package(
+                "publish",
+                "topic " + std::to_string(wSeries) + " " + sKey + " #" + std::to_string(nNumber),
+                package);
+        });
+    }
+}
+
+CFrontServer::~CFrontServer() {
+    Stop();
+}
+
+bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string &sTradingDay,
+                         std::string *pError) {
+    m_pListener.reset(
+        new CFrontListener(&m_reactor, [this](CChannel *pChannel) { Accept(pChannel); }));
+    if (!m_pListener->Listen(sHost, nPort, pError)) {
+        m_pListener.reset();
+        return false;
+    }
+    m_sHost = sHost;
+    m_nPort = m_pListener->GetPort();
+    m_pExchange->Start(sTradingDay);
+    m_pExchange->Commit();
+    m_pCaller.reset(new CCallHandler(&m_reactor));
+    m_pTicker.reset(new CTicker(&m_reactor, this));
+    m_pTicker->SetTimer(1, TICK_MS);
+    m_reactor.RegisterIO(m_pListener.get());
+    m_bStarted = m_reactor.Create();
+    if (!m_bStarted) {
+        *pError = "cannot start the server's thread";
+    }
+    return m_bStarted;
+}
+
+void CFrontServer::Stop() {
+    if (!m_bStarted) {
+        return;
+    }
+    Execute([this] { CloseAll(); });
+    m_reactor.Stop();
+    m_reactor.Join();
+    m_bStarted = false;
+    m_pTicker.reset();
+    m_pExchange->Commit();
+    m_pListener.reset();
+}
+
+void CFrontServer::Execute(std::function<void()> call) {
+    m_pCaller->Run(call);
+}
+
+void CFrontServer::Accept(CChannel *pChannel) {
+    CFtdcSession *pSession = new CFtdcSession(&m_reactor, pChannel);
+    m_reactor.RegisterIO(pSession);
+    pSession->SetCallback(this);
+    pSession->SetPackageHandler(this);
+    if (!m_bHeartbeats) {
+        pSession->GetFramingProtocol()->KillTimer(CFramingProtocol::TIMER_HEARTBEAT);
+    }
+    if (m_bCompressed) {
+        pSession->GetCompressProtocol()->AddCompressMethod(COMPRESS_METHOD_ZERO_RUN, 1);
+    }
+    OnSessionConnected(pSession);
+}
+
+void CFrontServer::OnSessionConnected(CSession *pSession) {
+    TClient &client = m_clients[pSession->GetSessionID()];
+    client.pSession = static_cast<CFtdcSession *>(pSession);
+    if (m_pLog != nullptr) {
+        m_pLog->Note("session " + std::to_string(pSession->GetSessionID()) + " connected from " +
+                     pSession->GetChannel()->GetRemoteName());
+    }
+}
+
+void CFrontServer::OnSessionDisconnected(CSession *pSession, int nReason) {
+    m_clients.erase(pSession->GetSessionID());
+    if (m_pLog != nullptr) {
+        char szReason[16];
+        std::snprintf(szReason, sizeof(szReason), "0x%X", nReason);
+        m_pLog->Note("session " + std::to_string(pSession->GetSessionID()) +
+                     " disconnected, reason " + szReason);
+    }
+}
+
+void CFrontServer::OnSessionWarning(CSession *pSession, int /*nEventId*/, int nParam) {
+    if (m_pLog != nullptr) {
+        m_pLog->Note("session " + std::to_string(pSession->GetSessionID()) +
+                     ": nothing received for " + std::to_string(nParam) + " s");
+    }
+}
+
+CFrontServer::TClient *CFrontServer::FindClient(unsigned int nSessionId) {
+    auto it = m_clients.find(nSessionId);
+    return it == m_clients.end() ? nullptr : &it->second;
+}
+
+int CFrontServer::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) {
+    TClient *pClient = FindClient(pSession->GetSessionID());
+    if (pClient == nullptr) {
+        return 0;
+    }
+    if (m_pLog != nullptr) {
+        m_pLog->Package("in ", "session " + std::to_string(pSession->GetSessionID()), *pPackage);
+    }
+    if (!CheckSequence(*pClient, pPackage) || m_bSilent) {
+        return 0;
+    }
+    if (m_nDelay > 0) {
+        TDelayed delayed;
+        delayed.nSessionId = pSession->GetSessionID();
+        delayed.nDue = m_reactor.GetClock() + static_cast<unsigned int>(m_nDelay);
+        // Kept with its header, so that it can be read again when due.
+        pPackage->MakePackage();
+        delayed.package.assign(pPackage->Data(), pPackage->Data() + pPackage->Length());
+        m_delayed.push_back(std::move(delayed));
+        return 0;
+    }
+    Handle(*pClient, pPackage);
+    return 0;
+}
+
+bool CFrontServer::CheckSequence(TClient &client, CFtdcPackage *pPackage) {
+    const uint16_t wSeries = pPackage->GetSequenceSeries();
+    if (wSeries != SERIES_DIALOG && wSeries != SERIES_QUERY) {
+        return true;
+    }
+    const unsigned int nNumber = pPackage->GetSequenceNumber();
+    unsigned int &nExpected = client.nNextRequest[wSeries];
+    if (nNumber < nExpected) {
+        if (m_pLog != nullptr) {
+            m_pLog->Note("session " + std::to_string(client.pSession->GetSessionID()) +
+                         ": request number " + std::to_string(nNumber) + " on series " +
+                         std::to_string(wSeries) + " repeated, dropped");
+        }
+        return false;
+    }
+    if (nNumber > nExpected && m_pLog != nullptr) {
+        m_pLog->Note("session " + std::to_string(client.pSession->GetSessionID()) + ": requests " +
+                     std::to_string(nExpected) + " to " + std::to_string(nNumber - 1) +
+                     " on series " + std::to_string(wSeries) + " never arrived");
+    }
+    nExpected = nNumber + 1;
+    return true;
+}
+
+bool CFrontServer::DecodeRequest(CFtdcPackage *pPackage) {
+    const TPackageDefine *pDefine = FindPackageDefine(pPackage->GetTID());
+    if (pDefine == nullptr || pDefine->nSeries == FROM_FRONT || pDefine->nFieldCount == 0) {
+        return false;
+    }
+    const CFieldDescriptor *pType = pDefine->pFieldUse[0].pDescriptor;
+    m_request.assign(static_cast<size_t>(pType->GetStructSize()), 0);
+    return pPackage->GetSingleField(pType, m_request.data()) > 0 ||
+           pDefine->pFieldUse[0].nMinOccur == 0;
+}
+
+void CFrontServer::Handle(TClient &client, CFtdcPackage *pPackage) {
+    const unsigned int nTid = pPackage->GetTID();
+    if (nTid == TID_ReqUserLogin) {
+        Login(client, pPackage);
+    } else {
+        Dispatch(client, pPackage);
+    }
+    // The answers leave in this turn, before the next request is read.
+    if (FindClient(client.pSession->GetSessionID()) != nullptr) {
+        client.pSession->GetChannelProtocol()->Flush();
+    }
+}
+
+void CFrontServer::Login(TClient &client, CFtdcPackage *pPackage) {
+    CFTDOvixReqUserLoginField login;
+    std::memset(&login, 0, sizeof(login));
+    pPackage->GetSingleField(DescriptorOf<CFTDOvixReqUserLoginField>(), &login);
+    TSimLogin who;
+    who.sBroker = login.BrokerID;
+    who.sUser = login.UserID;
+    int nError = client.bLoggedIn ? SIM_ERR_ALREADY_LOGGED_IN : m_pExchange->CheckLogin(login);
+    CFTDOvixRspUserLoginField answer;
+    if (nError == SIM_OK) {
+        m_pExchange->FillLogin(who, &answer);
+    } else {
+        std::memset(&answer, 0, sizeof(answer));
+        std::snprintf(answer.BrokerID, sizeof(answer.BrokerID), "%s", login.BrokerID);
+        std::snprintf(answer.UserID, sizeof(answer.UserID), "%s", login.UserID);
+        std::snprintf(answer.TradingDay, sizeof(answer.TradingDay), "%s",
+                      m_pExchange->GetTradingDay().c_str());
+    }
+    m_result.Start(DescriptorOf<CFTDOvixRspUserLoginField>());
+    m_result.Add(&answer);
+    if (nError != SIM_OK) {
+        m_result.Fail(nError);
+    }
+    // Outside every series: the client reads it before its topics.
+    SendAnswer(client, pPackage, TID_RspUserLogin, 0, m_result);
+    if (nError != SIM_OK) {
+        return;
+    }
+    client.bLoggedIn = true;
+    client.who = who;
+    PublishTopics(client, pPackage);
+}
+
+void CFrontServer::PublishTopics(TClient &client, CFtdcPackage *pPackage) {
+    CFtdcPackage &starts = m_starts;
+    starts.PreparePackage(TID_RtnDisseminationStart, FTDC_CHAIN_LAST, 1);
+    bool bAnyStart = false;
+    for (CFieldIterator it = pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
+         !it.IsEnd(); it.Next()) {
+        CFTDOvixDisseminationField asked;
+        it.RetrieveField(DescriptorOf<CFTDOvixDisseminationField>(), &asked);
+        const uint16_t wSeries = static_cast<uint16_t>(asked.SequenceSeries);
+        if (wSeries != SERIES_PRIVATE && wSeries != SERIES_PUBLIC && wSeries != SERIES_USER &&
+            wSeries != SERIES_FOR_QUOTE) {
+            continue;
+        }
+        const bool bPerUser = wSeries == SERIES_PRIVATE || wSeries == SERIES_USER;
+        CFlow *pFlow = m_pTopics->GetFlow(wSeries, bPerUser ? client.who.Key() : "");
+        const int nCount = pFlow->GetCount();
+        int nStart = asked.SequenceNo;
+        // "Only new" asks for -1; a client ahead of the topic (its count file
+        // outlived the simulator's state) is told where the topic stands.
+        if (nStart < 0 || nStart > nCount) {
+            nStart = nCount;
+            CFTDOvixDisseminationField start = asked;
+            start.SequenceNo = nStart;
+            starts.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+            bAnyStart = true;
+        }
+        client.pSession->Publish(pFlow, wSeries, nStart);
+    }
+    if (bAnyStart) {
+        starts.SetSequenceSeries(0);
+        starts.SetSequenceNumber(0);
+        SendPackage(client, starts);
+    }
+}
+
+void CFrontServer::SendPackage(TClient &client, CFtdcPackage &package) {
+    if (m_pLog != nullptr) {
+        m_pLog->Package("out", "session " + std::to_string(client.pSession->GetSessionID()),
+                        package);
+    }
+    client.pSession->SendPackage(&package);
+}
+
+void CFrontServer::SendAnswer(TClient &client, CFtdcPackage *pRequest, unsigned int nTid,
+                              uint16_t wSeries, const TSimAnswer &answer) {
+    const CFieldDescriptor *pInfoType = DescriptorOf<CFTDOvixRspInfoField>();
+    const int nInfoRoom = FTDC_FIELD_HEADER_LENGTH + pInfoType->GetStreamSize();
+    const int nCount = answer.GetCount();
+    const unsigned int nRequestId = pRequest->GetRequestId();
+    auto send = [&](char chChain) {
+        m_answer.AddField(pInfoType, &answer.info);
+        m_answer.SetChain(chChain);
+        m_answer.SetSequenceSeries(wSeries);
+        m_answer.SetSequenceNumber(wSeries != 0 ? ++client.nSent[wSeries] : 0);
+        m_answer.SetRequestId(nRequestId);
+        SendPackage(client, m_answer);
+    };
+    m_answer.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
+    for (int i = 0; i < nCount; i++) {
+        const int nRecordRoom = FTDC_FIELD_HEADER_LENGTH + answer.pType->GetStreamSize();
+        if (m_answer.Length() + nRecordRoom + nInfoRoom >= PACKAGE_ROOM) {
+            // The rest follows in further packages of the same answer.
+            send(FTDC_CHAIN_CONTINUE);
+            m_answer.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
+        }
+        m_answer.AddField(answer.pType, answer.records.data() +
+                                            static_cast<size_t>(i) * answer.pType->GetStructSize());
+    }
+    send(FTDC_CHAIN_LAST);
+}
+
+void CFrontServer::Dispatch(TClient &client, CFtdcPackage *pPackage) {
+    const unsigned int nTid = pPackage->GetTID();
+    const TPackageDefine *pDefine = FindPackageDefine(nTid);
+    const uint16_t wSeries =
+        pPackage->GetSequenceSeries() == SERIES_QUERY ? SERIES_QUERY : SERIES_DIALOG;
+    const unsigned int nResponse = nTid == TID_ReqQryInvestorFee ? TID_RspQryInvestorFee : nTid + 1;
+    const TPackageDefine *pResponse = FindPackageDefine(nResponse);
+    if (pDefine == nullptr || pDefine->nSeries == FROM_FRONT || pResponse == nullptr ||
+        pResponse->nSeries != FROM_FRONT) {
+        // Not a request the simulator answers (or one without an answer).
+        if (nTid != TID_ReqDumpMemDb) {
+            m_result.Start(nullptr);
+            m_result.Fail(SIM_ERR_UNSUPPORTED);
+            SendAnswer(client, pPackage, TID_RspError, wSeries, m_result);
+        }
+        return;
+    }
+    const bool bDecoded = DecodeRequest(pPackage);
+    // An answer echoes the request's record when the answer carries that type.
+    const CFieldDescriptor *pEcho =
+        pDefine->nFieldCount > 0 ? pDefine->pFieldUse[0].pDescriptor : nullptr;
+    if (!client.bLoggedIn || !bDecoded) {
+        m_result.Start(pResponse->pFieldUse[0].pDescriptor == pEcho && bDecoded ? pEcho : nullptr);
+        if (m_result.pType != nullptr) {
+            m_result.Add(m_request.data());
+        }
+        m_result.Fail(client.bLoggedIn ? SIM_ERR_TERMS : SIM_ERR_NOT_LOGGED_IN);
+        SendAnswer(client, pPackage, nResponse, wSeries, m_result);
+        return;
+    }
+    const void *pRecord = m_request.data();
+    CExchange &exchange = *m_pExchange;
+    switch (nTid) {
+        case TID_ReqUserLogout:
+            m_result.Start(DescriptorOf<CFTDOvixRspUserLogoutField>());
+            m_result.Add(pRecord);
+            client.bLoggedIn = false;
+            for (uint16_t wTopic : {SERIES_PRIVATE, SERIES_PUBLIC, SERIES_USER, SERIES_FOR_QUOTE}) {
+                client.pSession->GetFtdcProtocol()->UnPublish(wTopic);
+            }
+            break;
+        case TID_ReqUserPasswordUpdate:
+            exchange.ChangePassword(client.who,
+                                    *static_cast<const CFTDOvixUserPasswordUpdateField *>(pRecord),
+                                    &m_result);
+            break;
+        case TID_ReqOrderInsert:
+            exchange.InsertOrder(client.who, *static_cast<const CFTDOvixInputOrderField *>(pRecord),
+                                 &m_result);
+            break;
+        case TID_ReqOrderAction:
+            exchange.ActOnOrder(client.who, *static_cast<const CFTDOvixOrderActionField *>(pRecord),
+                                &m_result);
+            break;
+        case TID_ReqQuoteInsert:
+            exchange.InsertQuote(client.who, *static_cast<const CFTDOvixInputQuoteField *>(pRecord),
+                                 &m_result);
+            break;
+        case TID_ReqQuoteAction:
+            exchange.ActOnQuote(client.who, *static_cast<const CFTDOvixQuoteActionField *>(pRecord),
+                                &m_result);
+            break;
+        case TID_ReqForQuote:
+            exchange.RequestQuote(
+                client.who, *static_cast<const CFTDOvixReqForQuoteField *>(pRecord), &m_result);
+            break;
+        case TID_ReqMarginCombAction:
+            exchange.CombineMargin(
+                client.who, *static_cast<const CFTDOvixInputMarginCombActionField *>(pRecord),
+                &m_result);
+            break;
+        case TID_ReqSubscribeTopic:
+            PublishTopics(client, pPackage);
+            m_result.Start(DescriptorOf<CFTDOvixDisseminationField>());
+            for (CFieldIterator it =
+                     pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
+                 !it.IsEnd(); it.Next()) {
+                CFTDOvixDisseminationField topic;
+                it.RetrieveField(DescriptorOf<CFTDOvixDisseminationField>(), &topic);
+                m_result.Add(&topic);
+            }
+            break;
+        case TID_ReqSubMarketData:
+        case TID_ReqUnSubMarketData:
+            m_result.Start(DescriptorOf<CFTDOvixSpecificInstrumentField>());
+            m_result.Add(pRecord);
+            if (exchange.FindInstrument(
+                    static_cast<const CFTDOvixSpecificInstrumentField *>(pRecord)->InstrumentID) ==
+                nullptr) {
+                m_result.Fail(SIM_ERR_UNKNOWN_INSTRUMENT);
+            }
+            break;
+        default:
+            if (pDefine->nSeries == SERIES_QUERY) {
+                exchange.Query(client.who, nTid, pRecord, &m_result);
+            } else {
+                m_result.Start(pResponse->pFieldUse[0].pDescriptor == pEcho ? pEcho : nullptr);
+                if (m_result.pType != nullptr) {
+                    m_result.Add(pRecord);
+                }
+                m_result.Fail(SIM_ERR_UNSUPPORTED);
+            }
+            break;
+    }
+    SendAnswer(client, pPackage, nResponse, wSeries, m_result);
+}
+
+void CFrontServer::OnTick() {
+    const unsigned int nNow = m_reactor.GetClock();
+    while (!m_delayed.empty() && static_cast<int>(nNow - m_delayed.front().nDue) >= 0) {
+        TDelayed delayed = std::move(m_delayed.front());
+        m_delayed.pop_front();
+        TClient *pClient = FindClient(delayed.nSessionId);
+        if (pClient == nullptr) {
+            continue;
+        }
+        char *pData = m_replay.AllocateMax();
+        std::memcpy(pData, delayed.package.data(), delayed.package.size());
+        m_replay.Truncate(static_cast<int>(delayed.package.size()));
+        if (m_replay.ValidPackage() >= 0) {
+            Handle(*pClient, &m_replay);
+        }
+    }
+    m_pExchange->Commit();
+}

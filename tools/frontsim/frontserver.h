@@ -1,0 +1,137 @@
+// The simulator's front: listens for clients, gives each connection a
+// front-side FTDC session (framing with heartbeats, compression, FTDC),
+// checks the numbering of the requests on series 1 and 4, logs every package,
+// hands decoded requests to the exchange and sends each answer on the
+// connection that asked, numbered on that connection's series. After a login
+// it publishes the subscribed topics from the numbers the client asked for.
+// Everything runs on the server's own reactor thread; Execute carries a call
+// there from any other thread (the admin interface, tests).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "channelprotocol/session.h"
+#include "event/callhandler.h"
+#include "event/selectreactor.h"
+#include "exchange.h"
+#include "ftdcprotocol/ftdcsession.h"
+
+class CFrontListener;
+class CPackageLog;
+class CStateStore;
+class CTopicBook;
+
+// What the admin interface can see of one connection.
+struct TFrontSessionInfo {
+    unsigned int nId;
+    std::string sPeer;
+    std::string sUser;  // "broker/user" once logged in, else empty
+};
+
+class CFrontServer : public CFtdcPackageHandler, public CSessionCallback {
+public:
+    // pStore may be null (state in memory only); pLog may be null (no log).
+    CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog);
+    ~CFrontServer() override;
+
+    // Starts the trading day, listens and starts the server's thread; false
+    // with the reason when the address cannot be listened on.
+    bool Start(const std::string &sHost, int nPort, const std::string &sTradingDay,
+               std::string *pError);
+    // Closes every connection, commits the state and ends the thread.
+    void Stop();
+    int GetPort() const { return m_nPort; }
+
+    // Runs the call on the server's thread and waits for it.
+    void Execute(std::function<void()> call);
+
+    // The following run on the server's thread (inside Execute).
+    CExchange &GetExchange() { return *m_pExchange; }
+    std::vector<TFrontSessionInfo> GetSessions() const;
+    bool CloseSession(unsigned int nId);
+    void CloseAll();
+    // Requests are read but not answered (true) or answered again (false).
+    void SetSilent(bool bSilent);
+    // Heartbeats to clients stop (false) or go again (true).
+    void SetHeartbeats(bool bOn);
+    // Answers wait this many milliseconds (0: answered at once).
+    void SetDelay(int nMilliseconds);
+    // New connections are refused (false) or accepted again (true).
+    bool SetAccepting(bool bAccept, std::string *pError);
+    // Packages sent from now on are compressed (method 3) or not.
+    void SetCompressed(bool bCompressed);
+    // Writes raw bytes on a connection, bypassing the stack.
+    bool SendRaw(unsigned int nId, const std::vector<unsigned char> &bytes);
+    // Sends a private-topic package numbered nOffset past the topic's count
+    // on one logged-in connection: 0 repeats the last number, 2 skips one.
+    bool SendOutOfSequence(unsigned int nId, int nOffset);
+    // A new trading day: state and topics start again; clients are closed so
+    // that they log in to the new day.
+    void NewTradingDay(const std::string &sTradingDay);
+
+    int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
+    void OnSessionConnected(CSession *pSession) override;
+    void OnSessionDisconnected(CSession *pSession, int nReason) override;
+    void OnSessionWarning(CSession *pSession, int nEventId, int nParam) override;
+
+private:
+    struct TClient {
+        CFtdcSession *pSession = nullptr;
+        bool bLoggedIn = false;
+        TSimLogin who;
+        unsigned int nNextRequest[5] = {0, 1, 0, 0, 1};  // expected number on series 1 and 4
+        unsigned int nSent[5] = {0, 0, 0, 0, 0};         // answers sent on series 1 and 4
+    };
+    struct TDelayed {
+        unsigned int nSessionId;
+        unsigned int nDue;  // reactor clock, milliseconds
+        std::vector<char> package;
+    };
+    class CTicker;
+
+    void Accept(CChannel *pChannel);
+    TClient *FindClient(unsigned int nSessionId);
+    // Whether the request's number on its series is the one expected.
+    bool CheckSequence(TClient &client, CFtdcPackage *pPackage);
+    void Handle(TClient &client, CFtdcPackage *pPackage);
+    void Login(TClient &client, CFtdcPackage *pPackage);
+    void PublishTopics(TClient &client, CFtdcPackage *pPackage);
+    void Dispatch(TClient &client, CFtdcPackage *pPackage);
+    // Decodes the request's first field into m_request; false when absent.
+    bool DecodeRequest(CFtdcPackage *pPackage);
+    void SendAnswer(TClient &client, CFtdcPackage *pRequest, unsigned int nTid, uint16_t wSeries,
+                    const TSimAnswer &answer);
+    void SendPackage(TClient &client, CFtdcPackage &package);
+    void OnTick();
+
+    TSimConfig m_config;
+    CStateStore *m_pStore;
+    std::unique_ptr<CTopicBook> m_pTopics;
+    std::unique_ptr<CExchange> m_pExchange;
+    std::unique_ptr<CPackageLog> m_pLog;
+    CSelectReactor m_reactor;
+    std::unique_ptr<CFrontListener> m_pListener;
+    std::unique_ptr<CCallHandler> m_pCaller;
+    std::unique_ptr<CTicker> m_pTicker;
+    std::string m_sHost;
+    int m_nPort;
+    bool m_bStarted;
+    std::map<unsigned int, TClient> m_clients;  // by session id
+    bool m_bSilent;
+    bool m_bHeartbeats;
+    bool m_bCompressed;
+    int m_nDelay;
+    std::deque<TDelayed> m_delayed;
+    CFtdcPackage m_answer;
+    CFtdcPackage m_replay;        // a delayed request, read again
+    CFtdcPackage m_starts;        // the start numbers sent after a login
+    std::vector<char> m_request;  // the decoded first field of the request being handled
+    TSimAnswer m_result;
+};

@@ -1,0 +1,340 @@
+#include "statestore.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+const char SCHEMA[] =
+    "PRAGMA journal_mode=WAL;"
+    "PRAGMA synchronous=NORMAL;"
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS accounts(day TEXT, broker TEXT, investor TEXT, account TEXT,"
+    " pre_balance REAL, deposit REAL, withdraw REAL, close_profit REAL, margin REAL,"
+    " frozen_margin REAL, balance REAL, available REAL, PRIMARY KEY(day, broker, investor));"
+    "CREATE TABLE IF NOT EXISTS positions(day TEXT, broker TEXT, investor TEXT, instrument TEXT,"
+    " direction TEXT, hedge TEXT, position INTEGER, yd_position INTEGER, frozen_closing INTEGER,"
+    " cost REAL, yd_cost REAL, margin REAL, last_trade TEXT,"
+    " PRIMARY KEY(day, broker, investor, instrument, direction, hedge));"
+    "CREATE TABLE IF NOT EXISTS orders(day TEXT, order_sys_id TEXT, broker TEXT, investor TEXT,"
+    " user_id TEXT, instrument TEXT, direction TEXT, offset TEXT, price REAL, volume INTEGER,"
+    " traded INTEGER, status TEXT, book_id INTEGER, frozen_per_lot REAL, record BLOB,"
+    " PRIMARY KEY(day, order_sys_id));"
+    "CREATE TABLE IF NOT EXISTS trades(day TEXT, trade_id TEXT, order_sys_id TEXT, broker TEXT,"
+    " investor TEXT, instrument TEXT, direction TEXT, price REAL, volume INTEGER, record BLOB,"
+    " PRIMARY KEY(day, trade_id, order_sys_id));"
+    "CREATE TABLE IF NOT EXISTS topics(day TEXT, series INTEGER, topic_key TEXT, number INTEGER,"
+    " package BLOB, PRIMARY KEY(day, series, topic_key, number));";
+
+void BindText(sqlite3_stmt *pStatement, int nIndex, const std::string &sText) {
+    sqlite3_bind_text(pStatement, nIndex, sText.c_str(), static_cast<int>(sText.size()),
+                      SQLITE_TRANSIENT);
+}
+
+void BindChar(sqlite3_stmt *pStatement, int nIndex, char chValue) {
+    sqlite3_bind_text(pStatement, nIndex, &chValue, 1, SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt *pStatement, int nColumn) {
+    const unsigned char *pText = sqlite3_column_text(pStatement, nColumn);
+    return pText != nullptr ? reinterpret_cast<const char *>(pText) : "";
+}
+
+char ColumnChar(sqlite3_stmt *pStatement, int nColumn) {
+    const std::string sText = ColumnText(pStatement, nColumn);
+    return sText.empty() ? '\0' : sText[0];
+}
+
+// Copies a blob column into a record when the sizes agree.
+template <class TRecord>
+bool ColumnRecord(sqlite3_stmt *pStatement, int nColumn, TRecord *pRecord) {
+    if (sqlite3_column_bytes(pStatement, nColumn) != static_cast<int>(sizeof(TRecord))) {
+        return false;
+    }
+    std::memcpy(pRecord, sqlite3_column_blob(pStatement, nColumn), sizeof(TRecord));
+    return true;
+}
+
+// Runs a query with the day bound as its first parameter, row by row.
+void ForEachRow(sqlite3 *pDb, const char *pszSql, const std::string &sDay,
+                const std::function<void(sqlite3_stmt *)> &row) {
+    sqlite3_stmt *pStatement = nullptr;
+    if (sqlite3_prepare_v2(pDb, pszSql, -1, &pStatement, nullptr) != SQLITE_OK) {
+        return;
+    }
+    BindText(pStatement, 1, sDay);
+    while (sqlite3_step(pStatement) == SQLITE_ROW) {
+        row(pStatement);
+    }
+    sqlite3_finalize(pStatement);
+}
+
+}  // namespace
+
+CStateStore::CStateStore()
+    : m_pDb(nullptr),
+      m_bInTransaction(false),
+      m_pSaveAccount(nullptr),
+      m_pSavePosition(nullptr),
+      m_pSaveOrder(nullptr),
+      m_pSaveTrade(nullptr),
+      m_pSaveTopic(nullptr),
+      m_pSetSetting(nullptr) {}
+
+CStateStore::~CStateStore() {
+    if (m_pDb == nullptr) {
+        return;
+    }
+    Commit();
+    for (sqlite3_stmt *pStatement : {m_pSaveAccount, m_pSavePosition, m_pSaveOrder, m_pSaveTrade,
+                                     m_pSaveTopic, m_pSetSetting}) {
+        sqlite3_finalize(pStatement);
+    }
+    sqlite3_close(m_pDb);
+}
+
+bool CStateStore::Open(const std::string &sPath, std::string *pError) {
+    if (sqlite3_open(sPath.c_str(), &m_pDb) != SQLITE_OK) {
+        *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
+        sqlite3_close(m_pDb);
+        m_pDb = nullptr;
+        return false;
+    }
+    char *pszError = nullptr;
+    if (sqlite3_exec(m_pDb, SCHEMA, nullptr, nullptr, &pszError) != SQLITE_OK) {
+        *pError = sPath + ": " + (pszError != nullptr ? pszError : "cannot create the tables");
+        sqlite3_free(pszError);
+        return false;
+    }
+    m_pSaveAccount =
+        Prepare("INSERT OR REPLACE INTO accounts VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
+    m_pSavePosition = Prepare(
+        "INSERT OR REPLACE INTO positions VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
+    m_pSaveOrder = Prepare(
+        "INSERT OR REPLACE INTO orders VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
+    m_pSaveTrade = Prepare("INSERT OR REPLACE INTO trades VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+    m_pSaveTopic = Prepare("INSERT OR REPLACE INTO topics VALUES(?1,?2,?3,?4,?5)");
+    m_pSetSetting = Prepare("INSERT OR REPLACE INTO settings VALUES(?1,?2)");
+    if (m_pSaveAccount == nullptr || m_pSavePosition == nullptr || m_pSaveOrder == nullptr ||
+        m_pSaveTrade == nullptr || m_pSaveTopic == nullptr || m_pSetSetting == nullptr) {
+        *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt *CStateStore::Prepare(const char *pszSql) {
+    sqlite3_stmt *pStatement = nullptr;
+    sqlite3_prepare_v2(m_pDb, pszSql, -1, &pStatement, nullptr);
+    return pStatement;
+}
+
+void CStateStore::Begin() {
+    if (!m_bInTransaction) {
+        sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
+        m_bInTransaction = true;
+    }
+}
+
+void CStateStore::Commit() {
+    if (m_bInTransaction) {
+        sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
+        m_bInTransaction = false;
+    }
+}
+
+void CStateStore::Run(sqlite3_stmt *pStatement) {
+    sqlite3_step(pStatement);
+    sqlite3_reset(pStatement);
+    sqlite3_clear_bindings(pStatement);
+}
+
+bool CStateStore::GetSetting(const std::string &sKey, std::string *pValue) {
+    bool bFound = false;
+    ForEachRow(m_pDb, "SELECT value FROM settings WHERE key = ?1", sKey, [&](sqlite3_stmt *p) {
+        *pValue = ColumnText(p, 0);
+        bFound = true;
+    });
+    return bFound;
+}
+
+void CStateStore::SetSetting(const std::string &sKey, const std::string &sValue) {
+    Begin();
+    BindText(m_pSetSetting, 1, sKey);
+    BindText(m_pSetSetting, 2, sValue);
+    Run(m_pSetSetting);
+}
+
+void CStateStore::SaveAccount(const std::string &sDay, const TSimAccount &account) {
+    Begin();
+    sqlite3_stmt *p = m_pSaveAccount;
+    BindText(p, 1, sDay);
+    BindText(p, 2, account.sBroker);
+    BindText(p, 3, account.sInvestor);
+    BindText(p, 4, account.sAccount);
+    sqlite3_bind_double(p, 5, account.dPreBalance);
+    sqlite3_bind_double(p, 6, account.dDeposit);
+    sqlite3_bind_double(p, 7, account.dWithdraw);
+    sqlite3_bind_double(p, 8, account.dCloseProfit);
+    sqlite3_bind_double(p, 9, account.dMargin);
+    sqlite3_bind_double(p, 10, account.dFrozenMargin);
+    sqlite3_bind_double(p, 11, account.Balance());
+    sqlite3_bind_double(p, 12, account.Available());
+    Run(p);
+}
+
+void CStateStore::SavePosition(const std::string &sDay, const TSimPosition &position) {
+    Begin();
+    sqlite3_stmt *p = m_pSavePosition;
+    BindText(p, 1, sDay);
+    BindText(p, 2, position.sBroker);
+    BindText(p, 3, position.sInvestor);
+    BindText(p, 4, position.sInstrument);
+    BindChar(p, 5, position.chDirection);
+    BindChar(p, 6, position.chHedge);
+    sqlite3_bind_int(p, 7, position.nPosition);
+    sqlite3_bind_int(p, 8, position.nYdPosition);
+    sqlite3_bind_int(p, 9, position.nFrozenClosing);
+    sqlite3_bind_double(p, 10, position.dCost);
+    sqlite3_bind_double(p, 11, position.dYdCost);
+    sqlite3_bind_double(p, 12, position.dMargin);
+    BindText(p, 13, position.sLastTradeId);
+    Run(p);
+}
+
+void CStateStore::SaveOrder(const TSimOrder &order) {
+    Begin();
+    const CFTDOvixOrderField &r = order.record;
+    sqlite3_stmt *p = m_pSaveOrder;
+    BindText(p, 1, r.TradingDay);
+    BindText(p, 2, r.OrderSysID);
+    BindText(p, 3, r.BrokerID);
+    BindText(p, 4, r.InvestorID);
+    BindText(p, 5, r.UserID);
+    BindText(p, 6, r.InstrumentID);
+    BindChar(p, 7, r.Direction);
+    BindChar(p, 8, r.OffsetFlag);
+    sqlite3_bind_double(p, 9, r.LimitPrice);
+    sqlite3_bind_int(p, 10, r.Volume);
+    sqlite3_bind_int(p, 11, r.VolumeTraded);
+    BindChar(p, 12, r.OrderStatus);
+    sqlite3_bind_int64(p, 13, static_cast<sqlite3_int64>(order.nBookId));
+    sqlite3_bind_double(p, 14, order.dFrozenPerLot);
+    sqlite3_bind_blob(p, 15, &r, sizeof(r), SQLITE_TRANSIENT);
+    Run(p);
+}
+
+void CStateStore::SaveTrade(const CFTDOvixTradeField &trade) {
+    Begin();
+    sqlite3_stmt *p = m_pSaveTrade;
+    BindText(p, 1, trade.TradingDay);
+    BindText(p, 2, trade.TradeID);
+    BindText(p, 3, trade.OrderSysID);
+    BindText(p, 4, trade.BrokerID);
+    BindText(p, 5, trade.InvestorID);
+    BindText(p, 6, trade.InstrumentID);
+    BindChar(p, 7, trade.Direction);
+    sqlite3_bind_double(p, 8, trade.TradePrice);
+    sqlite3_bind_int(p, 9, trade.TradeVolume);
+    sqlite3_bind_blob(p, 10, &trade, sizeof(trade), SQLITE_TRANSIENT);
+    Run(p);
+}
+
+void CStateStore::SaveTopicPackage(uint16_t wSeries, const std::string &sKey, int nNumber,
+                                   const void *pData, int nLength) {
+    Begin();
+    sqlite3_stmt *p = m_pSaveTopic;
+    BindText(p, 1, m_sDay);
+    sqlite3_bind_int(p, 2, wSeries);
+    BindText(p, 3, sKey);
+    sqlite3_bind_int(p, 4, nNumber);
+    sqlite3_bind_blob(p, 5, pData, nLength, SQLITE_TRANSIENT);
+    Run(p);
+}
+
+bool CStateStore::LoadAccounts(const std::string &sDay,
+                               const std::function<void(const TSimAccount &)> &add) {
+    bool bAny = false;
+    ForEachRow(m_pDb,
+               "SELECT broker, investor, account, pre_balance, deposit, withdraw, close_profit,"
+               " margin, frozen_margin FROM accounts WHERE day = ?1 ORDER BY rowid",
+               sDay, [&](sqlite3_stmt *p) {
+                   TSimAccount account;
+                   account.sBroker = ColumnText(p, 0);
+                   account.sInvestor = ColumnText(p, 1);
+                   account.sAccount = ColumnText(p, 2);
+                   account.dPreBalance = sqlite3_column_double(p, 3);
+                   account.dDeposit = sqlite3_column_double(p, 4);
+                   account.dWithdraw = sqlite3_column_double(p, 5);
+                   account.dCloseProfit = sqlite3_column_double(p, 6);
+                   account.dMargin = sqlite3_column_double(p, 7);
+                   account.dFrozenMargin = sqlite3_column_double(p, 8);
+                   add(account);
+                   bAny = true;
+               });
+    return bAny;
+}
+
+void CStateStore::LoadPositions(const std::string &sDay,
+                                const std::function<void(const TSimPosition &)> &add) {
+    ForEachRow(m_pDb,
+               "SELECT broker, investor, instrument, direction, hedge, position, yd_position,"
+               " frozen_closing, cost, yd_cost, margin, last_trade FROM positions WHERE day = ?1"
+               " ORDER BY rowid",
+               sDay, [&](sqlite3_stmt *p) {
+                   TSimPosition position;
+                   position.sBroker = ColumnText(p, 0);
+                   position.sInvestor = ColumnText(p, 1);
+                   position.sInstrument = ColumnText(p, 2);
+                   position.chDirection = ColumnChar(p, 3);
+                   position.chHedge = ColumnChar(p, 4);
+                   position.nPosition = sqlite3_column_int(p, 5);
+                   position.nYdPosition = sqlite3_column_int(p, 6);
+                   position.nFrozenClosing = sqlite3_column_int(p, 7);
+                   position.dCost = sqlite3_column_double(p, 8);
+                   position.dYdCost = sqlite3_column_double(p, 9);
+                   position.dMargin = sqlite3_column_double(p, 10);
+                   position.sLastTradeId = ColumnText(p, 11);
+                   add(position);
+               });
+}
+
+void CStateStore::LoadOrders(const std::string &sDay,
+                             const std::function<void(const TSimOrder &)> &add) {
+    ForEachRow(m_pDb,
+               "SELECT book_id, frozen_per_lot, record FROM orders WHERE day = ?1 ORDER BY rowid",
+               sDay, [&](sqlite3_stmt *p) {
+                   TSimOrder order;
+                   if (!ColumnRecord(p, 2, &order.record)) {
+                       return;
+                   }
+                   order.nBookId = static_cast<uint64_t>(sqlite3_column_int64(p, 0));
+                   order.dFrozenPerLot = sqlite3_column_double(p, 1);
+                   order.bClose = order.record.OffsetFlag != SIM_OFFSET_OPEN;
+                   add(order);
+               });
+}
+
+void CStateStore::LoadTrades(const std::string &sDay,
+                             const std::function<void(const CFTDOvixTradeField &)> &add) {
+    ForEachRow(m_pDb, "SELECT record FROM trades WHERE day = ?1 ORDER BY rowid", sDay,
+               [&](sqlite3_stmt *p) {
+                   CFTDOvixTradeField trade;
+                   if (ColumnRecord(p, 0, &trade)) {
+                       add(trade);
+                   }
+               });
+}
+
+void CStateStore::LoadTopics(
+    const std::string &sDay,
+    const std::function<void(uint16_t, const std::string &, const void *, int)> &add) {
+    ForEachRow(m_pDb,
+               "SELECT series, topic_key, package FROM topics WHERE day = ?1"
+               " ORDER BY series, topic_key, number",
+               sDay, [&](sqlite3_stmt *p) {
+                   add(static_cast<uint16_t>(sqlite3_column_int(p, 0)), ColumnText(p, 1),
+                       sqlite3_column_blob(p, 2), sqlite3_column_bytes(p, 2));
+               });
+}

@@ -1,0 +1,59 @@
+// The topics the simulator publishes: the private and user topics of each
+// user, the public topic and the quote-request topic. Each is a flow of whole
+// encoded FTDC packages whose position is its number on the wire (the first
+// package is number 1), so a session publishes it from any start number.
+// Every package also goes to the state store, so topics survive a restart.
+// Runs on the simulator's thread; knows no sockets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "datastruct/cachedflow.h"
+#include "ftdcprotocol/ftdcpackage.h"
+
+class CStateStore;
+struct CFTDOvixRspInfoField;
+
+const uint16_t SERIES_DIALOG = 1;
+const uint16_t SERIES_PRIVATE = 2;
+const uint16_t SERIES_PUBLIC = 3;
+const uint16_t SERIES_QUERY = 4;
+const uint16_t SERIES_USER = 5;
+const uint16_t SERIES_FOR_QUOTE = 6;
+
+class CTopicBook {
+public:
+    // pStore may be null: the topics then live in memory only.
+    explicit CTopicBook(CStateStore *pStore);
+    ~CTopicBook();
+
+    // The flow of a topic; sKey is "broker/user" for the private and user
+    // topics and empty for the others. Created empty on first use.
+    CFlow *GetFlow(uint16_t wSeries, const std::string &sKey);
+    // Appends one package of the TID with the record (and a response
+    // information field when pInfo is given) to the topic.
+    void Publish(uint16_t wSeries, const std::string &sKey, unsigned int nTid,
+                 const CFieldDescriptor *pType, const void *pRecord,
+                 const CFTDOvixRspInfoField *pInfo = nullptr);
+    // Appends bytes already encoded (used when loading the store).
+    void AppendEncoded(uint16_t wSeries, const std::string &sKey, const void *pData, int nLength);
+    // Called with every package published (for the package log).
+    typedef std::function<void(uint16_t, const std::string &, int, const CFtdcPackage &)> Observer;
+    void SetObserver(Observer observer) { m_observer = observer; }
+    // A new trading day: every topic starts again from number 1.
+    void NewDay(uint16_t wPhase);
+    uint16_t GetPhase() const { return m_wPhase; }
+
+private:
+    typedef std::pair<uint16_t, std::string> TKey;
+    std::map<TKey, std::unique_ptr<CCachedFlow>> m_flows;
+    CStateStore *m_pStore;
+    CFtdcPackage m_package;
+    uint16_t m_wPhase;
+    Observer m_observer;
+};
