@@ -25,6 +25,7 @@ void DescribeInstrument(const TSimInstrument &instrument, TRecord *pRecord) {
     pRecord->UpperLimitPrice = instrument.dUpperLimit;
     pRecord->PreSettlementPrice = instrument.dReferencePrice;
     pRecord->BasisPrice = instrument.dReferencePrice;
-    pRecord->InstrumentStatus = instrument.bTrading ? SIM_INSTRUMENT_TRADING : SIM_INSTRUMENT_HALTED;
+    pRecord->InstrumentStatus =
+        instrument.bTrading ? SIM_INSTRUMENT_TRADING : SIM_INSTRUMENT_HALTED;
     pRecord->IsTrading = instrument.bTrading ? 1 : 0;
 }

@@ -1,0 +1,263 @@
+#include "exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontsim/simtestconfig.h"
+#include "ftdcprotocol/ftdcpackage.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "ftdcprotocol/ftdpackagedefines.h"
+#include "topicbook.h"
+
+namespace {
+
+const TSimLogin U1 = {"0001", "u1"};
+const TSimLogin U2 = {"0001", "u2"};
+
+struct TOrderTerms {
+    const char *pszInvestor;
+    const char *pszInstrument;
+    char chDirection;
+    char chOffset;
+    double dPrice;
+    int nVolume;
+    char chTime;
+    char chVolumeCondition;
+    int nMinVolume;
+    char chPriceType;
+};
+
+TOrderTerms Limit(const char *pszInvestor, char chDirection, double dPrice, int nVolume,
+                  char chOffset = SIM_OFFSET_OPEN) {
+    return {pszInvestor, "ab2701",     chDirection,    chOffset, dPrice,
+            nVolume,     SIM_TIME_GFD, SIM_VOLUME_ANY, 0,        SIM_PRICE_LIMIT};
+}
+
+CFTDOvixInputOrderField Input(const TOrderTerms &terms, const char *pszLocalId = "") {
+    CFTDOvixInputOrderField input;
+    std::memset(&input, 0, sizeof(input));
+    std::strcpy(input.BrokerID, "0001");
+    std::strcpy(input.InvestorID, terms.pszInvestor);
+    std::strcpy(input.InstrumentID, terms.pszInstrument);
+    std::strcpy(input.UserOrderLocalID, pszLocalId);
+    input.OrderPriceType = terms.chPriceType;
+    input.Direction = terms.chDirection;
+    input.OffsetFlag = terms.chOffset;
+    input.HedgeFlag = '1';
+    input.LimitPrice = terms.dPrice;
+    input.Volume = terms.nVolume;
+    input.TimeCondition = terms.chTime;
+    input.VolumeCondition = terms.chVolumeCondition;
+    input.MinVolume = terms.nMinVolume;
+    return input;
+}
+
+// A topic package read back from its flow: its TID and its first record.
+struct TTopicPackage {
+    unsigned int nTid;
+    CFTDOvixOrderField order;  // when nTid is TID_RtnOrder
+    CFTDOvixTradeField trade;  // when nTid is TID_RtnTrade
+};
+
+class ExchangeTest : public testing::Test {
+protected:
+    ExchangeTest() : m_topics(nullptr), m_exchange(SimTestConfig(), nullptr, &m_topics) {
+        m_exchange.Start("20270104");
+    }
+
+    int Insert(const TSimLogin &who, const TOrderTerms &terms, const char *pszLocalId = "") {
+        m_exchange.InsertOrder(who, Input(terms, pszLocalId), &m_answer);
+        return m_answer.info.ErrorID;
+    }
+    std::string LastSysId() const {
+        return reinterpret_cast<const CFTDOvixInputOrderField *>(m_answer.records.data())
+            ->OrderSysID;
+    }
+    int Act(const TSimLogin &who, const std::string &sSysId, char chFlag, double dPrice = 0,
+            int nVolumeChange = 0) {
+        CFTDOvixOrderActionField action;
+        std::memset(&action, 0, sizeof(action));
+        std::strcpy(action.BrokerID, "0001");
+        std::snprintf(action.OrderSysID, sizeof(action.OrderSysID), "%s", sSysId.c_str());
+        action.ActionFlag = chFlag;
+        action.LimitPrice = dPrice;
+        action.VolumeChange = nVolumeChange;
+        m_exchange.ActOnOrder(who, action, &m_answer);
+        return m_answer.info.ErrorID;
+    }
+    std::vector<TTopicPackage> Private(const TSimLogin &who) {
+        std::vector<TTopicPackage> packages;
+        CFlow *pFlow = m_topics.GetFlow(SERIES_PRIVATE, who.Key());
+        CFtdcPackage package;
+        package.Allocate(8192, 0);
+        for (int i = 0; i < pFlow->GetCount(); i++) {
+            char *pData = package.AllocateMax();
+            package.Truncate(pFlow->Get(i, pData, 8192));
+            EXPECT_GT(package.ValidPackage(), 0);
+            TTopicPackage topic;
+            std::memset(&topic, 0, sizeof(topic));
+            topic.nTid = package.GetTID();
+            package.GetSingleField(DescriptorOf<CFTDOvixOrderField>(), &topic.order);
+            package.GetSingleField(DescriptorOf<CFTDOvixTradeField>(), &topic.trade);
+            packages.push_back(topic);
+        }
+        return packages;
+    }
+    CFTDOvixRspInvestorAccountField Account(const TSimLogin &who) {
+        CFTDOvixQryInvestorAccountField query;
+        std::memset(&query, 0, sizeof(query));
+        m_exchange.Query(who, TID_ReqQryInvestorAccount, &query, &m_answer);
+        EXPECT_EQ(1, m_answer.GetCount());
+        CFTDOvixRspInvestorAccountField account;
+        std::memcpy(&account, m_answer.records.data(), sizeof(account));
+        return account;
+    }
+
+    CTopicBook m_topics;
+    CExchange m_exchange;
+    TSimAnswer m_answer;
+};
+
+}  // namespace
+
+TEST_F(ExchangeTest, RefusedOrdersGetTheirErrorAndAnErrorReturn) {
+    TOrderTerms badTick = Limit("90001", SIM_BUY, 5000.5, 1);
+    TOrderTerms badMinimum = Limit("90001", SIM_BUY, 5000, 3);
+    badMinimum.chVolumeCondition = SIM_VOLUME_MIN;
+    badMinimum.nMinVolume = 5;
+    TOrderTerms badTime = Limit("90001", SIM_BUY, 5000, 1);
+    badTime.chTime = 'x';
+    TOrderTerms badPriceType = Limit("90001", SIM_BUY, 5000, 1);
+    badPriceType.chPriceType = '9';
+    TOrderTerms halted = Limit("90001", SIM_BUY, 350, 1);
+    halted.pszInstrument = "cd2702";
+    TOrderTerms unknown = Limit("90001", SIM_BUY, 5000, 1);
+    unknown.pszInstrument = "zz9999";
+    const struct {
+        const char *pszName;
+        TSimLogin who;
+        TOrderTerms terms;
+        int nError;
+    } cases[] = {
+        {"another user's investor", U1, Limit("90002", SIM_BUY, 5000, 1), SIM_ERR_UNKNOWN_INVESTOR},
+        {"unknown instrument", U1, unknown, SIM_ERR_UNKNOWN_INSTRUMENT},
+        {"halted instrument", U1, halted, SIM_ERR_HALTED},
+        {"price off the tick", U1, badTick, SIM_ERR_PRICE_TICK},
+        {"price above the upper limit", U1, Limit("90001", SIM_BUY, 5501, 1), SIM_ERR_PRICE_LIMIT},
+        {"price below the lower limit", U1, Limit("90001", SIM_SELL, 4499, 1), SIM_ERR_PRICE_LIMIT},
+        {"volume 0", U1, Limit("90001", SIM_BUY, 5000, 0), SIM_ERR_VOLUME},
+        {"minimum above the volume", U1, badMinimum, SIM_ERR_VOLUME},
+        {"unknown direction", U1, Limit("90001", 'x', 5000, 1), SIM_ERR_TERMS},
+        {"unknown offset", U1, Limit("90001", SIM_BUY, 5000, 1, 'x'), SIM_ERR_TERMS},
+        {"unknown time condition", U1, badTime, SIM_ERR_TERMS},
+        {"unknown price type", U1, badPriceType, SIM_ERR_TERMS},
+        // 21 lots hold 21 x 5000 x 10 x 0.1 = 105000 of 100000 funds.
+        {"funds short by one lot", U2, Limit("90002", SIM_BUY, 5000, 21), SIM_ERR_FUNDS},
+        {"closing with no position", U2, Limit("90002", SIM_SELL, 5000, 1, SIM_OFFSET_CLOSE),
+         SIM_ERR_POSITION},
+        {"closing more than held", U1, Limit("90001", SIM_SELL, 5000, 5, SIM_OFFSET_CLOSE),
+         SIM_ERR_POSITION},
+        {"closing today's with only yesterday's", U1,
+         Limit("90001", SIM_SELL, 5000, 1, SIM_OFFSET_CLOSE_TODAY), SIM_ERR_POSITION},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        const size_t nBefore = Private(c.who).size();
+        EXPECT_EQ(c.nError, Insert(c.who, c.terms));
+        EXPECT_STRNE("", m_answer.info.ErrorMsg);
+        const std::vector<TTopicPackage> topic = Private(c.who);
+        ASSERT_EQ(nBefore + 1, topic.size());
+        EXPECT_EQ(TID_ErrRtnOrderInsert, topic.back().nTid);
+    }
+    // The limits that refused above accept one step inside.
+    EXPECT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, 5000, 20)));
+    EXPECT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 5500, 4, SIM_OFFSET_CLOSE_YESTERDAY)));
+    EXPECT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4500, 1), "7"));
+    EXPECT_EQ(SIM_ERR_DUPLICATE_LOCAL_ID, Insert(U1, Limit("90001", SIM_BUY, 4500, 1), "7"));
+}
+
+TEST_F(ExchangeTest, OrdersOfTwoUsersTradeAtTheRestingPrice) {
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 5000, 3)));
+    const std::string sBuy = LastSysId();
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 2)));
+    const std::string sSell = LastSysId();
+    EXPECT_NE(sBuy, sSell);
+
+    const std::vector<TTopicPackage> buyer = Private(U1);
+    ASSERT_EQ(3u, buyer.size());
+    EXPECT_EQ(SIM_STATUS_NO_TRADE, buyer[0].order.OrderStatus);
+    EXPECT_EQ(SIM_STATUS_PART_TRADED, buyer[1].order.OrderStatus);
+    EXPECT_EQ(2, buyer[1].order.VolumeTraded);
+    EXPECT_EQ(1, buyer[1].order.VolumeRemain);
+    ASSERT_EQ(TID_RtnTrade, buyer[2].nTid);
+    EXPECT_EQ(5000.0, buyer[2].trade.TradePrice);
+    EXPECT_EQ(2, buyer[2].trade.TradeVolume);
+
+    const std::vector<TTopicPackage> seller = Private(U2);
+    ASSERT_EQ(3u, seller.size());
+    EXPECT_EQ(SIM_STATUS_ALL_TRADED, seller[1].order.OrderStatus);
+    EXPECT_STREQ(sSell.c_str(), seller[2].trade.OrderSysID);
+    EXPECT_STREQ(buyer[2].trade.TradeID, seller[2].trade.TradeID);
+    EXPECT_STRNE(buyer[0].order.OrderLocalID, seller[0].order.OrderLocalID);
+
+    // The seller's margin: 2 lots x 5000 x 10 x 0.1, nothing left frozen.
+    const CFTDOvixRspInvestorAccountField account = Account(U2);
+    EXPECT_DOUBLE_EQ(10000.0, account.Margin);
+    EXPECT_DOUBLE_EQ(0.0, account.FrozenMargin);
+    EXPECT_DOUBLE_EQ(90000.0, account.Available);
+}
+
+TEST_F(ExchangeTest, ClosingYesterdaysPositionBooksTheProfit) {
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, 5100, 2)));
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 5100, 2, SIM_OFFSET_CLOSE)));
+    // Bought at 4900 yesterday, sold at 5100: 2 x 200 x 10.
+    EXPECT_DOUBLE_EQ(4000.0, Account(U1).CloseProfit);
+    CFTDOvixQryInvestorPositionField query;
+    std::memset(&query, 0, sizeof(query));
+    m_exchange.Query(U1, TID_ReqQryInvestorPosition, &query, &m_answer);
+    ASSERT_EQ(1, m_answer.GetCount());
+    const auto *pPosition =
+        reinterpret_cast<const CFTDOvixRspInvestorPositionField *>(m_answer.records.data());
+    EXPECT_EQ(2, pPosition->Position);
+    EXPECT_EQ(2, pPosition->YdPosition);
+}
+
+TEST_F(ExchangeTest, ImmediateRemainderIsCancelledAndFrozenMarginReleased) {
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 5000, 2)));
+    TOrderTerms ioc = Limit("90001", SIM_BUY, 5000, 5);
+    ioc.chTime = SIM_TIME_IOC;
+    ASSERT_EQ(SIM_OK, Insert(U1, ioc));
+    const TTopicPackage last = Private(U1).back();
+    ASSERT_EQ(TID_RtnOrder, last.nTid);
+    EXPECT_EQ(SIM_STATUS_CANCELLED, last.order.OrderStatus);
+    EXPECT_EQ(2, last.order.VolumeTraded);
+    EXPECT_DOUBLE_EQ(0.0, Account(U1).FrozenMargin);
+}
+
+TEST_F(ExchangeTest, ActionsCancelOrModifyOnlyRestingOrdersOfTheUser) {
+    const double dAvailable = Account(U1).Available;
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4990, 2)));
+    const std::string sBuy = LastSysId();
+    EXPECT_LT(Account(U1).Available, dAvailable);
+    EXPECT_EQ(SIM_ERR_UNKNOWN_ORDER, Act(U1, "999", SIM_ACTION_DELETE));
+    EXPECT_EQ(SIM_ERR_UNKNOWN_ORDER, Act(U2, sBuy, SIM_ACTION_DELETE));
+    EXPECT_EQ(TID_ErrRtnOrderAction, Private(U2).back().nTid);
+
+    // A modification to a price that crosses trades at once.
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 5000, 1)));
+    EXPECT_EQ(SIM_OK, Act(U1, sBuy, SIM_ACTION_MODIFY, 5000, 1));
+    const TTopicPackage last = Private(U1).back();
+    ASSERT_EQ(TID_RtnTrade, last.nTid);
+    EXPECT_EQ(5000.0, last.trade.TradePrice);
+
+    EXPECT_EQ(SIM_OK, Act(U1, sBuy, SIM_ACTION_DELETE));
+    const TTopicPackage cancelled = Private(U1).back();
+    EXPECT_EQ(SIM_STATUS_CANCELLED, cancelled.order.OrderStatus);
+    EXPECT_EQ(1, cancelled.order.VolumeTraded);
+    EXPECT_EQ(2, cancelled.order.VolumeRemain);
+    EXPECT_DOUBLE_EQ(0.0, Account(U1).FrozenMargin);
+    EXPECT_EQ(SIM_ERR_ORDER_CLOSED, Act(U1, sBuy, SIM_ACTION_DELETE));
+}
