@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -241,12 +242,17 @@ TEST_F(FtdcSessionTest, SeriesPackagesAreTakenInSequenceAndAGapEndsTheSession) {
 }
 
 TEST_F(FtdcSessionTest, RequestFlowLeavesAsASeriesAndOrderlyDisconnectFlushesIt) {
+    // A thousand requests of 200 bytes on the wire: many flushes' worth.
+    const int COUNT = 1000;
     CLockedCachedFlow flow(false, 10000, 10000);
     CFtdcPackage package;
     package.Allocate(4000, 1000);
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < COUNT; i++) {
         package.PreparePackage(0x5020, 'L', 1);
         package.SetRequestId(static_cast<unsigned int>(i));
+        if (i > 0) {
+            std::memset(package.AddField(0x1001, 170), 'x', 170);
+        }
         package.MakePackage();
         flow.Append(package.Data(), package.Length());
     }
@@ -254,9 +260,11 @@ TEST_F(FtdcSessionTest, RequestFlowLeavesAsASeriesAndOrderlyDisconnectFlushesIt)
         m_pSession->Publish(&flow, 1, 0);
         m_pSession->Disconnect(0);
     });
-    ASSERT_TRUE(WaitFor([&] { return m_front.GetReceivedCount() == 100; }));
+    ASSERT_TRUE(WaitFor([&] { return m_front.GetReceivedCount() >= COUNT; }))
+        << m_front.GetReceivedCount() << " of " << COUNT << " requests received";
     const std::vector<TFrontReceived> received = m_front.GetReceived();
-    for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(static_cast<size_t>(COUNT), received.size());
+    for (int i = 0; i < COUNT; i++) {
         EXPECT_EQ(1, received[i].header.SequenceSeries);
         EXPECT_EQ(static_cast<unsigned int>(i + 1), received[i].header.SequenceNumber);
         EXPECT_EQ(static_cast<unsigned int>(i), received[i].header.RequestId);
