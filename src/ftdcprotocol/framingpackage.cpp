@@ -33,6 +33,11 @@ int CFramingPackage::ValidPackage() {
     if (Length() < nTotal) {
         return -1;
     }
+    if (nExtension > 0 && p[5] + 2 != nExtension) {
+        // The extension's data length disagrees with the header's extension
+        // length: its data would be read from bytes that are not there.
+        return -3;
+    }
     m_chType = p[0];
     if (nExtension > 0) {
         m_chTag = p[4];

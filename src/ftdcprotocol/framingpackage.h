@@ -3,8 +3,9 @@
 //   0 type (1): active id of the upper layer; 0 for the framing layer's own
 //   1 extension length (1): 0, or 2 to 127 bytes of extension after the header
 //   2 content length (2, big-endian): at most 4096 bytes after the extension
-// Extension: tag (1), data length (1), data. Tags: 5 heartbeat (no data),
-// 7 heartbeat interval (4 bytes, big-endian seconds).
+// Extension: tag (1), data length (1), data; the extension length is the data
+// length + 2, or the package is bad. Tags: 5 heartbeat (no data), 7 heartbeat
+// interval (4 bytes, big-endian seconds).
 #pragma once
 
 #include "datastruct/package.h"
@@ -20,7 +21,8 @@ public:
     CFramingPackage();
 
     int GetActiveID() override { return m_chType; }
-    // -1: more bytes needed; -2: content longer than 4096; -3: bad extension length.
+    // -1: more bytes needed; -2: content longer than 4096; -3: bad extension
+    // length, or one that disagrees with the extension's data length.
     int ValidPackage() override;
     int MakePackage() override;
 

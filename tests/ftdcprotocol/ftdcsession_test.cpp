@@ -188,14 +188,19 @@ TEST_P(FtdcSessionBadPackageTest, EndsTheSessionWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FtdcSessionBadPackageTest,
-    testing::Values(TBadPackageCase{"ContentOf4097Bytes", {0x02, 0x00, 0x10, 0x01}, 0x2003},
-                    TBadPackageCase{"ExtensionLengthOne", {0x00, 0x01, 0x00, 0x00}, 0x2003},
-                    TBadPackageCase{"FtdcContentLengthDisagrees",
-                                    FtdcSessionTest::FramedFtdc(0x5021, 0, 0, {1, 2, 3}, 5),
-                                    0xA001},
-                    TBadPackageCase{"EncodedContentCutAfterEscape",
-                                    {0x02, 0x00, 0x00, 0x03, 0x01, 0x03, 0xE0},
-                                    0xA001}),
+    testing::Values(
+        TBadPackageCase{"ContentOf4097Bytes", {0x02, 0x00, 0x10, 0x01}, 0x2003},
+        TBadPackageCase{"ExtensionLengthOne", {0x00, 0x01, 0x00, 0x00}, 0x2003},
+        // Heartbeat intervals whose extension length and data length disagree.
+        TBadPackageCase{
+            "IntervalDataLongerThanExtension", {0x00, 0x02, 0x00, 0x00, 0x07, 0x04}, 0x2003},
+        TBadPackageCase{"IntervalDataShorterThanExtension",
+                        {0x00, 0x06, 0x00, 0x00, 0x07, 0x02, 0x00, 0x00, 0x00, 0x3C},
+                        0x2003},
+        TBadPackageCase{"FtdcContentLengthDisagrees",
+                        FtdcSessionTest::FramedFtdc(0x5021, 0, 0, {1, 2, 3}, 5), 0xA001},
+        TBadPackageCase{
+            "EncodedContentCutAfterEscape", {0x02, 0x00, 0x00, 0x03, 0x01, 0x03, 0xE0}, 0xA001}),
     [](const testing::TestParamInfo<TBadPackageCase> &info) { return info.param.pszName; });
 
 TEST_F(FtdcSessionTest, ClosedConnectionIsAReadFailure) {
