@@ -2,6 +2,7 @@
 
 #include "channelprotocol/session.h"
 #include "datastruct/flow.h"
+#include "utility/monitor.h"
 
 CFtdcPublisher::CFtdcPublisher(CFlow *pFlow, uint16_t wSeries, int nStartId,
                                CFtdcProtocol *pProtocol)
@@ -42,7 +43,12 @@ int CFtdcProtocol::OnRecvPackage(CPackage *pPackage) {
     const long long nExpected = static_cast<long long>(pSubscriber->GetReceivedCount()) + 1;
     const long long nNumber = pFtdc->GetSequenceNumber();
     if (nNumber < nExpected) {
-        return 0;  // already taken, as after a resume: dropped
+        // Numbered behind the count: it is dropped, since delivering it again
+        // would repeat or misplace a package, but not silently.
+        ReportEvent("Sequence", 3, "series %u package %lld dropped, %lld expected",
+                    static_cast<unsigned int>(pFtdc->GetSequenceSeries()), nNumber, nExpected);
+        pSubscriber->OnPackageDropped(pFtdc);
+        return 0;
     }
     if (nNumber > nExpected) {
         NotifyError(SESSION_REASON_BAD_FTDC, 0, this);

@@ -2,8 +2,10 @@
 // (publishers, at most 40 packages per series and turn), hands each received
 // series package in sequence to the subscriber of its series, and passes every
 // other package to the default upper (the session's package port).
-// A duplicate series package is dropped; one that skips ahead is not delivered
-// and raises 0xA001, so that the next login resumes at the gap.
+// A series package numbered at or below the subscriber's count is dropped,
+// with a monitor event ("Sequence", level 3) and a word to the subscriber; one
+// that skips ahead is not delivered and raises 0xA001, so that the next login
+// resumes at the gap.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,9 @@ public:
     // The number of the last package taken.
     virtual int GetReceivedCount() = 0;
     virtual void HandlePackage(CFtdcPackage *pPackage) = 0;
+    // A package of the series numbered at or below the received count: it is
+    // not delivered. The layer has already reported it; by default nothing more.
+    virtual void OnPackageDropped(CFtdcPackage * /*pPackage*/) {}
     virtual ~CFtdcSubscriber() {}
 };
 

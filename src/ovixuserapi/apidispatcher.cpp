@@ -260,6 +260,14 @@ void CApiDispatcher::Dispatch(CFtdcPackage *pPackage, int nTopic) {
     }
 }
 
+void CApiDispatcher::LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic,
+                                       long long nExpected) {
+    WriteLogLine("PackageDropped", [&](FILE *pLog) {
+        std::fprintf(pLog, "SequenceSeries,%d,SequenceNumber,%u,ExpectedNumber,%lld,TID,0x%04X",
+                     nTopic, pPackage->GetSequenceNumber(), nExpected, pPackage->GetTID());
+    });
+}
+
 void CApiDispatcher::HandleErrorOnly(const THandlerEntry &entry, CFtdcPackage *pPackage,
                                      CUserApiCallback *pCallback) {
     CFTDOvixRspInfoField rspInfo;
@@ -444,9 +452,8 @@ void CApiDispatcher::BuildMergePlans() {
     }
 }
 
-void CApiDispatcher::WriteLog(const char *pszName, bool bWithRspInfo,
-                              const CFTDOvixRspInfoField *pRspInfo, const void *pRecord,
-                              const CFieldDescriptor *pDescriptor) {
+template <class TWriteItems>
+void CApiDispatcher::WriteLogLine(const char *pszName, TWriteItems writeItems) {
     if (m_pResponseLog.load() == nullptr) {
         return;
     }
@@ -458,16 +465,24 @@ void CApiDispatcher::WriteLog(const char *pszName, bool bWithRspInfo,
         return;
     }
     std::fprintf(pLog, "%s,%s,", szTime, pszName);
-    if (bWithRspInfo) {
-        if (pRspInfo != nullptr) {
-            std::fprintf(pLog, "%d,", pRspInfo->ErrorID);
-            PrintLogText(pRspInfo->ErrorMsg, sizeof(pRspInfo->ErrorMsg), pLog);
-            std::fputc(',', pLog);
-        } else {
-            std::fputs(",,", pLog);
-        }
-    }
-    PrintField(pRecord, pDescriptor, pLog);
+    writeItems(pLog);
     std::fputc('\n', pLog);
     std::fflush(pLog);
+}
+
+void CApiDispatcher::WriteLog(const char *pszName, bool bWithRspInfo,
+                              const CFTDOvixRspInfoField *pRspInfo, const void *pRecord,
+                              const CFieldDescriptor *pDescriptor) {
+    WriteLogLine(pszName, [&](FILE *pLog) {
+        if (bWithRspInfo) {
+            if (pRspInfo != nullptr) {
+                std::fprintf(pLog, "%d,", pRspInfo->ErrorID);
+                PrintLogText(pRspInfo->ErrorMsg, sizeof(pRspInfo->ErrorMsg), pLog);
+                std::fputc(',', pLog);
+            } else {
+                std::fputs(",,", pLog);
+            }
+        }
+        PrintField(pRecord, pDescriptor, pLog);
+    });
 }

@@ -47,6 +47,9 @@ public:
     // Calls the handler of the package's TID; unknown TIDs, and the start
     // numbers that the engine keeps for itself, are ignored.
     void Dispatch(CFtdcPackage *pPackage, int nTopic) override;
+    // One response log line for a package that was not delivered:
+    // time,PackageDropped,SequenceSeries,s,SequenceNumber,n,ExpectedNumber,e,TID,0x....
+    void LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic, long long nExpected) override;
 
 private:
     // The shapes of handler (see the handler table in the .cpp).
@@ -88,6 +91,10 @@ private:
     // Overwrites the members of pTo that the package's partial fields carry.
     void MergeUpdate(CFtdcPackage *pPackage, CFTDOvixDepthMarketDataField *pTo) const;
 
+    // One log line: time text, name, then what writeItems writes. Nothing
+    // when the log is closed.
+    template <class TWriteItems>
+    void WriteLogLine(const char *pszName, TWriteItems writeItems);
     // One log line: time text, name, the information part when bWithRspInfo,
     // then the record. Nothing when the log is closed.
     void WriteLog(const char *pszName, bool bWithRspInfo, const CFTDOvixRspInfoField *pRspInfo,

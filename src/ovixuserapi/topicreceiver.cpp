@@ -67,6 +67,11 @@ void CTopicReceiver::HandlePackage(CFtdcPackage *pPackage) {
     m_nCount++;
 }
 
+void CTopicReceiver::OnPackageDropped(CFtdcPackage *pPackage) {
+    m_pDispatcher->LogDroppedPackage(pPackage, m_wSeries,
+                                     static_cast<long long>(GetReceivedCount()) + 1);
+}
+
 void CTopicReceiver::SetStartSequence(int nStart) {
     CMutexGuard guard(m_lock);
     if (m_pFlow != nullptr) {

@@ -39,6 +39,8 @@ public:
     // dispatches the package with the series as its topic, then counts it.
     // Worker thread; the lock is not held during the dispatch.
     void HandlePackage(CFtdcPackage *pPackage) override;
+    // Writes the dropped package to the response log, if one is open.
+    void OnPackageDropped(CFtdcPackage *pPackage) override;
     // The front's start number: the count (and the flow's) becomes nStart.
     void SetStartSequence(int nStart);
 

@@ -207,6 +207,11 @@ void CTraderApiEngine::ApplyLoginResponse(CFtdcPackage *pPackage) {
     Dispatch(pPackage, pPackage->GetSequenceSeries());
 }
 
+void CTraderApiEngine::LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic,
+                                         long long nExpected) {
+    m_dispatcher.LogDroppedPackage(pPackage, nTopic, nExpected);
+}
+
 void CTraderApiEngine::Dispatch(CFtdcPackage *pPackage, int nTopic) {
     if (pPackage->GetTID() != TID_RtnDisseminationStart) {
         m_dispatcher.Dispatch(pPackage, nTopic);

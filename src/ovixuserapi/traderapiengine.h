@@ -74,6 +74,7 @@ public:
     int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
     // Start numbers are the engine's; everything else goes to the callbacks.
     void Dispatch(CFtdcPackage *pPackage, int nTopic) override;
+    void LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic, long long nExpected) override;
 
 protected:
     CSession *CreateSession(CChannel *pChannel, int nId) override;

@@ -127,6 +127,28 @@ TEST_F(TraderApiTopicsTest, GapOnThePrivateTopicIsNotDeliveredAndDropsTheConnect
     EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 1), m_flowDir.Read("Private.con"));
 }
 
+// A private package numbered behind the count is not delivered, and the
+// response log says so; the connection stays.
+TEST_F(TraderApiTopicsTest, PackageBehindTheCountIsDroppedWithALogLine) {
+    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    ASSERT_EQ(0, pApi->OpenResponseLog(m_flowDir.File("response.log").c_str()));
+    pApi->SubscribePrivate(1);
+    pApi->Init();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    SendPrivateOrder(m_front, 1);
+    SendPrivateOrder(m_front, 1);
+    SendPrivateOrder(m_front, 2);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("OnRtnOrder 2"); }));
+    EXPECT_EQ(2, m_spi.Count("OnRtnOrder"));
+    EXPECT_EQ(0, m_spi.Count("lost"));
+    const std::string log = m_flowDir.Read("response.log");
+    EXPECT_NE(std::string::npos,
+              log.find(",PackageDropped,SequenceSeries,2,SequenceNumber,1,ExpectedNumber,2,"
+                       "TID,0x5033\n"))
+        << log;
+}
+
 // The application has no market data callback: it sees the package frame
 // alone. Full records are logged, merged updates are not.
 TEST_F(TraderApiTopicsTest, MarketDataGivesPackagesWithNothingInside) {

@@ -16,6 +16,7 @@
 #include "datastruct/lockedcachedflow.h"
 #include "event/callhandler.h"
 #include "frontsim.h"
+#include "monitorrecorder.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
 #include "waitfor.h"
@@ -53,6 +54,9 @@ public:
         m_nSeriesCount = static_cast<int>(pPackage->GetSequenceNumber());
         m_nContentLength = pPackage->Length();
     }
+    void OnPackageDropped(CFtdcPackage *pPackage) override {
+        m_nLastDropped = static_cast<int>(pPackage->GetSequenceNumber());
+    }
     std::vector<unsigned int> Tids() {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_tids;
@@ -63,6 +67,7 @@ public:
     std::atomic<int> m_nWarnings{0};
     std::atomic<int> m_nSeriesCount{0};
     std::atomic<int> m_nContentLength{0};
+    std::atomic<int> m_nLastDropped{0};
 
 private:
     std::mutex m_lock;
@@ -234,11 +239,16 @@ TEST_F(FtdcSessionTest, CompressedPackagesAreDecodedBeforeDelivery) {
 }
 
 TEST_F(FtdcSessionTest, SeriesPackagesAreTakenInSequenceAndAGapEndsTheSession) {
+    CMonitorRecording monitor(3);
     m_front.Burst(2, 1, 5, 0x5033, 379);
     ASSERT_TRUE(WaitFor([&] { return m_recorder.m_nSeriesCount == 5; }));
-    // A duplicate is dropped without a word; a package that skips ahead is
-    // not delivered and ends the session.
+    // One numbered behind the count is dropped, visibly: a monitor event and
+    // a word to the subscriber.
     m_front.Send(0x5033, 2, 3, 0, 'L', [](CFtdcPackage &) {});
+    ASSERT_TRUE(WaitFor([&] { return m_recorder.m_nLastDropped == 3; }));
+    EXPECT_EQ(1, monitor.Count("Sequence 3 series 2 package 3 dropped, 6 expected"));
+    EXPECT_FALSE(m_recorder.m_bGone);
+    // One that skips ahead is not delivered and ends the session.
     m_front.Send(0x5033, 2, 7, 0, 'L', [](CFtdcPackage &) {});
     ASSERT_TRUE(WaitFor([&] { return m_recorder.m_bGone.load(); }));
     EXPECT_EQ(0xA001, m_recorder.m_nReason);

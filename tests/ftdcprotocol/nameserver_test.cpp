@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "ftdcprotocol/nameserversession.h"
 #include "ftdcprotocol/nameserversessionfactory.h"
 #include "ftdcprotocol/stringpackage.h"
+#include "monitorrecorder.h"
 #include "network/channel.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -463,36 +465,16 @@ private:
 };
 
 // Records the texts of the "Connect" monitor reports, from any thread.
-class CConnectSink : public CMonitorSink {
+class CConnectSink : public CMonitorRecorder {
 public:
-    CConnectSink() : CMonitorSink(0, 0) {}
-    void Report(int, int, const char *, const char *pszText) override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_texts.push_back(pszText);
-    }
     // How many reports read exactly "Connect 5 <text>".
-    int Count(const std::string &text) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        int nCount = 0;
-        for (const std::string &reported : m_texts) {
-            nCount += reported == "Connect 5 " + text;
-        }
-        return nCount;
-    }
+    int Count(const std::string &text) { return CMonitorRecorder::Count("Connect 5 " + text); }
     // The position of the first such report, -1 without one.
     int Position(const std::string &text) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (size_t i = 0; i < m_texts.size(); i++) {
-            if (m_texts[i] == "Connect 5 " + text) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
+        const std::vector<std::string> texts = Texts();
+        const auto it = std::find(texts.begin(), texts.end(), "Connect 5 " + text);
+        return it != texts.end() ? static_cast<int>(it - texts.begin()) : -1;
     }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
 };
 
 std::string Attempt(int nPort, bool bFailed) {

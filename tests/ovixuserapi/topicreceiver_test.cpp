@@ -31,9 +31,13 @@ public:
         m_calls.push_back({pPackage->GetTID(), nTopic,
                            m_pReceiver != nullptr ? m_pReceiver->GetReceivedCount() : -1});
     }
+    void LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic, long long nExpected) override {
+        m_dropped.push_back({pPackage->GetTID(), nTopic, static_cast<int>(nExpected)});
+    }
 
     CTopicReceiver *m_pReceiver = nullptr;
     std::vector<CCall> m_calls;
+    std::vector<CCall> m_dropped;  // with the number awaited in place of the count
 };
 
 // A package as the FTDC layer hands it over: header decoded and taken off,
@@ -95,6 +99,22 @@ TEST_F(TopicReceiverTest, TopicCountsInItsFlowAndDispatchesWithItsSeries) {
     // The package is left as it was handed over.
     EXPECT_EQ(12, trade.Length());
     EXPECT_EQ(0x5032u, trade.GetTID());
+}
+
+// A package the FTDC layer dropped goes to the log with the number the
+// receiver awaited, counted in its flow; it is neither dispatched nor counted.
+TEST_F(TopicReceiverTest, DroppedPackageIsLoggedWithTheNumberAwaited) {
+    CUserFlow flow("Private", m_dir.Path(), true);
+    flow.Truncate(120);
+    CTopicReceiver receiver(&m_dispatcher, 2, &flow);
+    CReceivedPackage stale(2, 'L', 0x5033);
+    receiver.OnPackageDropped(&stale);
+    ASSERT_EQ(1u, m_dispatcher.m_dropped.size());
+    EXPECT_EQ(0x5033u, m_dispatcher.m_dropped[0].nTid);
+    EXPECT_EQ(2, m_dispatcher.m_dropped[0].nTopic);
+    EXPECT_EQ(121, m_dispatcher.m_dropped[0].nCountDuringDispatch);
+    EXPECT_TRUE(m_dispatcher.m_calls.empty());
+    EXPECT_EQ(120, receiver.GetReceivedCount());
 }
 
 TEST_F(TopicReceiverTest, RequestSeriesCountsByItself) {
