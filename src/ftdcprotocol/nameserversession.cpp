@@ -2,6 +2,7 @@
 
 #include "channelprotocol/protocol.h"
 #include "ftdcprotocol/stringprotocol.h"
+#include "utility/monitor.h"
 
 class CNameServerSession::CTextPort : public CProtocol {
 public:
@@ -24,6 +25,9 @@ CNameServerSession::CNameServerSession(CReactor *pReactor, CChannel *pChannel)
     m_pStringProtocol->AttachLower(GetChannelProtocol(), 0);
     m_pStringProtocol->SetErrorHandler(this);
     m_pStringProtocol->SetDefaultUpper(m_pTextPort.get());
+    // A name server that accepts and never answers would otherwise hold the
+    // factory in its name-server pass for good.
+    SetTimer(TIMER_ANSWER, ANSWER_TIMEOUT_MS);
 }
 
 CNameServerSession::~CNameServerSession() = default;
@@ -36,7 +40,17 @@ int CNameServerSession::HandleEvent(int nEventId, int nParam, void *pParam) {
     return CSession::HandleEvent(nEventId, nParam, pParam);
 }
 
+void CNameServerSession::OnTimer(int nTimerId) {
+    if (nTimerId != TIMER_ANSWER) {
+        return;
+    }
+    ReportEvent("Connect", 5, "Session 0x%08x of a name server answered nothing within %d ms",
+                GetSessionID(), ANSWER_TIMEOUT_MS);
+    Disconnect(SESSION_REASON_READ_TIMEOUT);
+}
+
 int CNameServerSession::DeliverText(CPackage *pPackage) {
+    KillTimer(TIMER_ANSWER);  // it has answered
     if (m_pTextHandler == nullptr) {
         return 0;
     }

@@ -5,10 +5,10 @@
 #include "datastruct/package.h"
 #include "platform/ossocket.h"
 
-// Whether a line of the name server's answer is a front address that can be
-// registered: "tcp" or "ssl", "://", a dotted IPv4 host, ":", a port from 1
-// to 65535, and optionally "/" with a rest. Registering anything else would
-// end the process, and the answer is outside input.
+// Whether a line of the name server's answer (its trailing blanks and tabs
+// removed) is a front address that can be registered: "tcp" or "ssl", "://", a dotted IPv4 host,
+// ":", a port from 1 to 65535, and optionally "/" with a rest. Registering anything else would end
+// the process, and the answer is outside input.
 static bool IsFrontLocation(const std::string &line) {
     const size_t nKindEnd = line.find("://");
     if (nKindEnd == std::string::npos) {
@@ -125,6 +125,7 @@ int CNameServerSessionFactory::HandleText(CPackage *pPackage, CNameServerSession
             line += ch;
             continue;
         }
+        line.erase(line.find_last_not_of(" \t") + 1);  // trailing blanks are no part of it
         if (!line.empty() && IsFrontLocation(line)) {
             AddConnectAddress(line.c_str(), 0);
         }

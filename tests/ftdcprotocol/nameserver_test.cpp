@@ -213,9 +213,14 @@ TEST_F(NameServerTextTest, MalformedLinesAreSkippedAndTheGoodOnesAroundThemKept)
     struct TCase {
         const char *pszLine;
         bool bKept;
+        const char *pszRegistered = nullptr;  // when kept and not the line itself
     };
     const TCase cases[] = {
         {"tcp://127.0.0.1:1", true},
+        {"tcp://127.0.0.1:1  ", true, "tcp://127.0.0.1:1"},
+        {"tcp://127.0.0.1:1\t", true, "tcp://127.0.0.1:1"},
+        {"tcp://1.2.3.4:5/rest \t ", true, "tcp://1.2.3.4:5/rest"},
+        {" \t ", false},
         {"ssl://1.2.3.4:65535", true},
         {"tcp://1.2.3.4:5/rest", true},
         {"tcp://localhost:1", false},
@@ -248,7 +253,7 @@ TEST_F(NameServerTextTest, MalformedLinesAreSkippedAndTheGoodOnesAroundThemKept)
         Reply(before + "\r\n" + c.pszLine + "\n" + after + std::string(1, '\0'));
         std::vector<std::string> expected{before};
         if (c.bKept) {
-            expected.push_back(c.pszLine);
+            expected.push_back(c.pszRegistered != nullptr ? c.pszRegistered : c.pszLine);
         }
         expected.push_back(after);
         EXPECT_EQ(expected, m_factory.Fronts());
@@ -351,6 +356,14 @@ TEST_F(NameServerSessionTest, TextSplitAcrossTwoReadsIsHandledOnceWhenItsNulArri
     EXPECT_EQ(std::vector<std::string>{std::string("tcp://127.0.0.1:12345\r\n\0", 24)},
               m_handler.Texts());
     EXPECT_EQ(-1, m_callback.m_nReason);
+}
+
+TEST_F(NameServerSessionTest, NameServerSilentFor5sIsGivenUpAsAReadTimeout) {
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(WaitFor([&] { return m_callback.m_nReason != -1; }, seconds(10)));
+    EXPECT_EQ(SESSION_REASON_READ_TIMEOUT, m_callback.m_nReason);
+    EXPECT_GE(Clock::now() - start, milliseconds(4500));
+    EXPECT_TRUE(PeerCloses(m_peer.get()));
 }
 
 TEST_F(NameServerSessionTest, HandlerThatDisconnectsStopsTheReadingOfThatInput) {
@@ -553,10 +566,29 @@ TEST_F(NameServerFactoryTest, EmptyFrontPassAsksTheNameServer5sLaterAndConnectsT
     });
 }
 
-TEST_F(NameServerFactoryTest, NameServerThatClosesWithoutAnsweringIsForgottenAndTheCycleGoesOn) {
+namespace {
+
+struct TNoAnswerCase {
+    const char *pszName;
+    CStubServer::TMode nMode;
+    bool bGivenUp;  // the factory closes it after 5 s of silence
+};
+
+void PrintTo(const TNoAnswerCase &c, std::ostream *pStream) {
+    *pStream << c.pszName;
+}
+
+class NameServerNoAnswerTest : public NameServerFactoryTest,
+                               public testing::WithParamInterface<TNoAnswerCase> {};
+
+}  // namespace
+
+// A name server that closes without answering, or accepts and never answers,
+// is forgotten, and the cycle goes on with the fronts still registered.
+TEST_P(NameServerNoAnswerTest, IsForgottenAndTheCycleGoesOn) {
     const CRefusedPort refusedFront;
     const int nFront = refusedFront.Port();
-    CStubServer &nameServer = Server(CStubServer::CLOSE);
+    CStubServer &nameServer = Server(GetParam().nMode);
     m_pFactory->AddConnectAddress(LoopbackLocation(nFront).c_str(), 0);
     m_pFactory->AddNameServer(nameServer.Location().c_str());
     Start();
@@ -564,9 +596,14 @@ TEST_F(NameServerFactoryTest, NameServerThatClosesWithoutAnsweringIsForgottenAnd
     ASSERT_TRUE(WaitFor([&] { return InNameServerMode(); }));
 
     // Its end switches back to the fronts at once, which are still registered.
+    const Clock::time_point start = Clock::now();
     FireTimer();
-    ASSERT_TRUE(WaitFor([&] { return m_pSink->Count(Attempt(nFront, true)) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return m_pSink->Count(Attempt(nFront, true)) == 2; }, seconds(10)));
     EXPECT_EQ(1, nameServer.m_nAccepted);
+    if (GetParam().bGivenUp) {
+        EXPECT_GE(Clock::now() - start, milliseconds(4500));
+        EXPECT_TRUE(WaitFor([&] { return nameServer.m_nClosedByPeer == 1; }));
+    }
     EXPECT_TRUE(WaitFor([&] { return InNameServerMode(); }));
     RunOnReactor([&] {
         EXPECT_EQ(nullptr, m_pFactory->GetNameServerSession());
@@ -577,9 +614,15 @@ TEST_F(NameServerFactoryTest, NameServerThatClosesWithoutAnsweringIsForgottenAnd
     // The next name-server pass is not blocked by the forgotten session.
     FireTimer();
     EXPECT_TRUE(WaitFor([&] { return nameServer.m_nAccepted == 2; }));
-    EXPECT_TRUE(WaitFor([&] { return m_pSink->Count(Attempt(nFront, true)) == 3; }));
+    EXPECT_TRUE(WaitFor([&] { return m_pSink->Count(Attempt(nFront, true)) == 3; }, seconds(10)));
     EXPECT_EQ(0, m_pFactory->m_nCreated);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    NameServers, NameServerNoAnswerTest,
+    testing::Values(TNoAnswerCase{"ClosesWithoutAnswering", CStubServer::CLOSE, false},
+                    TNoAnswerCase{"NeverAnswers", CStubServer::HOLD, true}),
+    [](const testing::TestParamInfo<TNoAnswerCase> &info) { return info.param.pszName; });
 
 TEST_F(NameServerFactoryTest, RefusedNameServerIsSkippedAndTheNextOneAnswers) {
     const CRefusedPort refusedFront;
