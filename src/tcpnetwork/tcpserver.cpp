@@ -7,10 +7,25 @@
 
 static const char LOOPBACK_HOST[] = "127.0.0.1";  // used when the host is empty
 
-CTcpServer::CTcpServer(const CServiceName *pName) : CServer(pName), m_nSocket(OS_INVALID_SOCKET) {
+CTcpServer::CTcpServer(const CServiceName *pName) : CTcpServer(pName, true) {}
+
+CTcpServer::CTcpServer(const CServiceName *pName, bool bFailureIsFatal)
+    : CServer(pName), m_nSocket(OS_INVALID_SOCKET) {
+    const char *pszFailure = Listen(pName);
+    if (pszFailure == nullptr) {
+        return;
+    }
+    if (bFailureIsFatal) {
+        RUNTIME_ERROR(pszFailure);
+    }
+    OsCloseSocket(m_nSocket);
+    m_nSocket = OS_INVALID_SOCKET;
+}
+
+const char *CTcpServer::Listen(const CServiceName *pName) {
     m_nSocket = OsCreateTcpSocket();
     if (m_nSocket == OS_INVALID_SOCKET) {
-        RUNTIME_ERROR("Can not create socket for tcp CServer");
+        return "Can not create socket for tcp CServer";
     }
     OsSetReuseAddress(m_nSocket);
     const char *pszHost = *pName->GetHost() != '\0' ? pName->GetHost() : LOOPBACK_HOST;
@@ -18,14 +33,19 @@ CTcpServer::CTcpServer(const CServiceName *pName) : CServer(pName), m_nSocket(OS
     const int nPort = pName->GetPort();
     if (!OsParseIpv4(pszHost, &nAddress) || nPort < 0 || nPort > 65535 ||
         !OsBind(m_nSocket, nAddress, static_cast<unsigned short>(nPort))) {
-        RUNTIME_ERROR("Can not bind port for tcp CServer");
+        return "Can not bind port for tcp CServer";
     }
     if (!OsSetNonBlocking(m_nSocket)) {
-        RUNTIME_ERROR("Can not set FIONBIO for socket");
+        return "Can not set FIONBIO for socket";
     }
     if (!OsListen(m_nSocket, LISTEN_BACKLOG)) {
-        RUNTIME_ERROR("Server can not listen");
+        return "Server can not listen";
     }
+    return nullptr;
+}
+
+bool CTcpServer::IsListening() const {
+    return m_nSocket != OS_INVALID_SOCKET;
 }
 
 CTcpServer::~CTcpServer() {

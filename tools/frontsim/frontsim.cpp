@@ -35,7 +35,7 @@ private:
 class CRecordingServer : public CTcpServer {
 public:
     CRecordingServer(const CServiceName *pName, std::mutex *pLock, std::vector<unsigned char> *pRaw)
-        : CTcpServer(pName), m_pLock(pLock), m_pRaw(pRaw) {}
+        : CTcpServer(pName, false), m_pLock(pLock), m_pRaw(pRaw) {}
     CChannel *CreateChannel(int nSocket) override {
         return new CRecordingChannel(nSocket, m_pLock, m_pRaw);
     }
@@ -81,6 +81,10 @@ bool CFrontSimulator::Start(int nPort) {
     std::snprintf(szLocation, sizeof(szLocation), "tcp://127.0.0.1:%d", nPort);
     m_pServiceName.reset(new CServiceName(szLocation));
     m_pServer.reset(new CRecordingServer(m_pServiceName.get(), &m_lock, &m_raw));
+    if (!m_pServer->IsListening()) {
+        m_pServer.reset();
+        return false;
+    }
     m_nPort = m_pServer->GetPort();
     m_pAcceptor.reset(new CAcceptor(&m_reactor, this));
     m_reactor.RegisterIO(m_pAcceptor.get());
