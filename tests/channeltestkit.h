@@ -65,6 +65,27 @@ private:
     int m_nPort;
 };
 
+// One address of each kind that could never be connected to, with the fault
+// that refuses it.
+struct TMalformedAddress {
+    const char *pszAddress;
+    const char *pszFault;
+};
+const TMalformedAddress MALFORMED_ADDRESSES[] = {
+    {"tcp://127.0.0.1", "no port"},
+    {"127.0.0.1:17001", "no channel kind followed by \"://\""},
+    {"udp://127.0.0.1:17001", "unknown channel kind"},
+    {"", "the address is empty"},
+    {"tcp://127.0.0.1:70000", "the port is out of range (1 to 65535)"},
+    {"tcp://127.0.0.1:abc", "the port is not a number"},
+};
+
+// The line that refuses it on standard error.
+inline std::string RefusalLine(const TMalformedAddress &address) {
+    return std::string("Address \"") + address.pszAddress + "\" refused: " + address.pszFault +
+           "\n";
+}
+
 inline int CountOpenFds() {
     int nCount = 0;
     DIR *pDir = opendir("/proc/self/fd");

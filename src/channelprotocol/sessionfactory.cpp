@@ -1,6 +1,7 @@
 #include "channelprotocol/sessionfactory.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "network/channel.h"
@@ -10,46 +11,79 @@
 CSessionConnector::CSessionConnector(CReactor *pConnectReactor, CEventHandler *pFactory)
     : CEventHandler(pConnectReactor), m_pFactory(pFactory), m_nCurrent(-1) {}
 
-void CSessionConnector::AddEntry(const char *pszLocation, int nId) {
-    m_entries.emplace_back(new TEntry{CServiceName(pszLocation), nullptr, nId});
+bool CSessionConnector::AddEntry(const char *pszLocation, int nId) {
+    const char *pszFault = CServiceName::CheckConnectLocation(pszLocation);
+    if (pszFault != nullptr) {
+        std::fprintf(stderr, "Address \"%s\" refused: %s\n",
+                     pszLocation != nullptr ? pszLocation : "", pszFault);
+        return false;
+    }
+    std::unique_ptr<TEntry> pEntry(new TEntry{CServiceName(pszLocation), nullptr, nId});
+    CMutexGuard guard(m_entriesLock);
+    m_entries.push_back(std::move(pEntry));
+    return true;
 }
 
 void CSessionConnector::ClearEntries() {
+    CMutexGuard guard(m_entriesLock);
     m_entries.clear();
     m_nCurrent = -1;
 }
 
 void CSessionConnector::Start(bool bShuffle) {
-    if (bShuffle && !m_entries.empty()) {
-        const int nTurns = std::rand() % static_cast<int>(m_entries.size());
-        std::rotate(m_entries.begin(), m_entries.end() - nTurns, m_entries.end());
+    {
+        CMutexGuard guard(m_entriesLock);
+        if (bShuffle && !m_entries.empty()) {
+            const int nTurns = std::rand() % static_cast<int>(m_entries.size());
+            std::rotate(m_entries.begin(), m_entries.end() - nTurns, m_entries.end());
+        }
     }
     m_nCurrent = -1;
     ConnectNext();
 }
 
 void CSessionConnector::ConnectNext() {
-    do {
-        m_nCurrent++;
-        if (m_nCurrent >= static_cast<int>(m_entries.size())) {
-            m_nCurrent = -1;
-            m_pFactory->SendEvent(EVENT_RECONNECT_LATER, 0, this);
-            return;
+    TEntry *pNext = nullptr;
+    {
+        CMutexGuard guard(m_entriesLock);
+        while (++m_nCurrent < static_cast<int>(m_entries.size())) {
+            if (m_entries[m_nCurrent]->pChannel == nullptr) {
+                pNext = m_entries[m_nCurrent].get();
+                break;
+            }
         }
-    } while (m_entries[m_nCurrent]->pChannel != nullptr);
-    PostEvent(EVENT_CONNECT_ENTRY, 0, m_entries[m_nCurrent].get());
+    }
+    if (pNext == nullptr) {
+        m_nCurrent = -1;
+        m_pFactory->SendEvent(EVENT_RECONNECT_LATER, 0, this);
+        return;
+    }
+    PostEvent(EVENT_CONNECT_ENTRY, 0, pNext);
 }
 
 CSessionConnector::TEntry *CSessionConnector::GetCurrentEntry() const {
+    CMutexGuard guard(m_entriesLock);
     return m_nCurrent >= 0 && m_nCurrent < static_cast<int>(m_entries.size())
                ? m_entries[m_nCurrent].get()
                : nullptr;
 }
 
-void CSessionConnector::OnChannelDisconnected(CChannel *pChannel) {
+std::vector<std::string> CSessionConnector::GetLocations() const {
+    CMutexGuard guard(m_entriesLock);
+    std::vector<std::string> locations;
     for (const std::unique_ptr<TEntry> &pEntry : m_entries) {
-        if (pEntry->pChannel == pChannel) {
-            pEntry->pChannel = nullptr;
+        locations.push_back(pEntry->serviceName.GetLocation());
+    }
+    return locations;
+}
+
+void CSessionConnector::OnChannelDisconnected(CChannel *pChannel) {
+    {
+        CMutexGuard guard(m_entriesLock);
+        for (const std::unique_ptr<TEntry> &pEntry : m_entries) {
+            if (pEntry->pChannel == pChannel) {
+                pEntry->pChannel = nullptr;
+            }
         }
     }
     m_pFactory->PostEvent(EVENT_RECONNECT_LATER, 0, this);
@@ -150,8 +184,8 @@ void CSessionFactory::DisconnectAll(int nReason) {
     }
 }
 
-void CSessionFactory::AddConnectAddress(const char *pszLocation, int nId) {
-    m_pConnector->AddEntry(pszLocation, nId);
+bool CSessionFactory::AddConnectAddress(const char *pszLocation, int nId) {
+    return m_pConnector->AddEntry(pszLocation, nId);
 }
 
 CSession *CSessionFactory::GetSession(unsigned int nSessionId) const {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "channelprotocol/session.h"
+#include "event/mutex.h"
 #include "event/selectreactor.h"
 #include "network/servicename.h"
 
@@ -23,8 +25,10 @@ const int EVENT_RECONNECT_LATER = 0x41904;  // ptr the connector
 const int EVENT_FIRST_PASS = 0x41905;       // Start's first pass, on the main thread
 
 // The addresses of one kind (fronts, or name servers) and the pass over them.
-// Lives on the connect reactor; the main thread changes its entries and index
-// only while the connect thread is idle or waiting on the main thread.
+// Lives on the connect reactor; the main thread runs the pass (index, the
+// entries' channels), the connect thread makes the attempt for the entry it
+// is given. The list itself is locked: addresses may be added from any
+// thread at any time, and a pass tries those added before it reaches them.
 class CSessionConnector : public CEventHandler {
 public:
     struct TEntry {
@@ -35,7 +39,9 @@ public:
 
     CSessionConnector(CReactor *pConnectReactor, CEventHandler *pFactory);
 
-    void AddEntry(const char *pszLocation, int nId);
+    // Appends the address, or refuses a malformed one (false) and says why on
+    // standard error: it is never tried.
+    bool AddEntry(const char *pszLocation, int nId);
     void ClearEntries();
     // Starts a pass, after a random rotation of the entries when shuffled.
     void Start(bool bShuffle);
@@ -47,12 +53,14 @@ public:
     TEntry *GetCurrentEntry() const;
     // Forgets the channel wherever it is held and has the factory reconnect later.
     void OnChannelDisconnected(CChannel *pChannel);
-    const std::vector<std::unique_ptr<TEntry>> &GetEntries() const { return m_entries; }
+    // The addresses in the order they are tried.
+    std::vector<std::string> GetLocations() const;
 
     // Makes one connection attempt (on the connect thread).
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
 
 private:
+    mutable CMutex m_entriesLock;  // guards the list; an entry's address never changes
     std::vector<std::unique_ptr<TEntry>> m_entries;
     CEventHandler *m_pFactory;
     int m_nCurrent;
@@ -76,7 +84,8 @@ public:
     void Stop();
     void DisconnectAll(int nReason);
 
-    void AddConnectAddress(const char *pszLocation, int nId);
+    // From any thread; false when the address is malformed and refused.
+    bool AddConnectAddress(const char *pszLocation, int nId);
     void SetShuffle(bool bShuffle) { m_bShuffle = bShuffle; }
     CSession *GetSession(unsigned int nSessionId) const;
     int GetSessionCount() const { return m_nSessionCount; }

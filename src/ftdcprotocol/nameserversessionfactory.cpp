@@ -3,44 +3,7 @@
 #include <string>
 
 #include "datastruct/package.h"
-#include "platform/ossocket.h"
-
-// Whether a line of the name server's answer (its trailing blanks and tabs
-// removed) is a front address that can be registered: "tcp" or "ssl", "://", a dotted IPv4 host,
-// ":", a port from 1 to 65535, and optionally "/" with a rest. Registering anything else would end
-// the process, and the answer is outside input.
-static bool IsFrontLocation(const std::string &line) {
-    const size_t nKindEnd = line.find("://");
-    if (nKindEnd == std::string::npos) {
-        return false;
-    }
-    const std::string kind = line.substr(0, nKindEnd);
-    if (kind != "tcp" && kind != "ssl") {
-        return false;
-    }
-    const size_t nHost = nKindEnd + 3;
-    const size_t nColon = line.find(':', nHost);
-    if (nColon == std::string::npos) {
-        return false;
-    }
-    unsigned int nAddress = 0;
-    if (!OsParseIpv4(line.substr(nHost, nColon - nHost).c_str(), &nAddress)) {
-        return false;
-    }
-    size_t nPos = nColon + 1;
-    long nPort = 0;
-    int nDigits = 0;
-    for (; nPos < line.size() && line[nPos] >= '0' && line[nPos] <= '9'; nPos++, nDigits++) {
-        nPort = nPort * 10 + (line[nPos] - '0');
-        if (nPort > 65535) {
-            return false;
-        }
-    }
-    if (nDigits == 0 || nPort < 1) {
-        return false;
-    }
-    return nPos == line.size() || line[nPos] == '/';
-}
+#include "network/servicename.h"
 
 CNameServerSessionFactory::CNameServerSessionFactory(CReactor *pReactor, int nMaxSessions)
     : CSessionFactory(pReactor, nMaxSessions),
@@ -63,8 +26,8 @@ CNameServerSessionFactory::~CNameServerSessionFactory() {
     }
 }
 
-void CNameServerSessionFactory::AddNameServer(const char *pszLocation) {
-    m_pNameServerConnector->AddEntry(pszLocation, 0);
+bool CNameServerSessionFactory::AddNameServer(const char *pszLocation) {
+    return m_pNameServerConnector->AddEntry(pszLocation, 0);
 }
 
 void CNameServerSessionFactory::OnTimer(int nTimerId) {
@@ -126,7 +89,8 @@ int CNameServerSessionFactory::HandleText(CPackage *pPackage, CNameServerSession
             continue;
         }
         line.erase(line.find_last_not_of(" \t") + 1);  // trailing blanks are no part of it
-        if (!line.empty() && IsFrontLocation(line)) {
+        // The answer is outside input: a malformed line is skipped quietly.
+        if (!line.empty() && CServiceName::CheckConnectLocation(line.c_str()) == nullptr) {
             AddConnectAddress(line.c_str(), 0);
         }
         line.clear();

@@ -17,8 +17,9 @@ public:
     // Stops the connect thread, then closes a name-server session still open.
     ~CNameServerSessionFactory() override;
 
-    // Registers a name server; a malformed location is fatal, as for a front.
-    void AddNameServer(const char *pszLocation);
+    // Registers a name server, from any thread; a malformed location is
+    // refused (false) and said on standard error, as for a front.
+    bool AddNameServer(const char *pszLocation);
 
     // In name-server mode timer 1 starts a name-server pass instead of a
     // front pass.

@@ -60,6 +60,10 @@ CChannel *CNetworkFactory::Connect(const CServiceName *pName) {
     return client->Connect(pName);
 }
 
+bool CNetworkFactory::KnowsChannel(const char *pszChannel) const {
+    return m_pNext != nullptr && m_pNext->KnowsChannel(pszChannel);
+}
+
 CClient *CNetworkFactory::CreateClient(const CServiceName *pName) {
     if (m_pNext == nullptr) {
         RUNTIME_ERROR("Unknown channel in CServiceName");

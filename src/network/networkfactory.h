@@ -30,6 +30,8 @@ public:
     // A new client for the name, owned by the caller; passed on like
     // CreateServer.
     virtual CClient *CreateClient(const CServiceName *pName);
+    // Whether a factory from here down the chain makes channels of the kind.
+    virtual bool KnowsChannel(const char *pszChannel) const;
 
     // The head of the chain; the chain always ends in a base factory.
     static CNetworkFactory *GetInstance();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "network/networkfactory.h"
+#include "platform/ossocket.h"
 #include "utility/fatalerror.h"
 
 // The port text read the way atoi reads it: blanks, an optional sign, then
@@ -75,4 +77,42 @@ CServiceName::CServiceName(const char *pszLocation) {
     if (m_nPort == 0) {
         std::printf("Invalid port！ ServiceName string: %s\n", pszLocation);
     }
+}
+
+const char *CServiceName::CheckConnectLocation(const char *pszLocation) {
+    if (pszLocation == nullptr || *pszLocation == '\0') {
+        return "the address is empty";
+    }
+    const char *pszSeparator = std::strstr(pszLocation, "://");
+    if (pszSeparator == nullptr || pszSeparator == pszLocation ||
+        std::strchr(pszLocation, ':') != pszSeparator) {
+        return "no channel kind followed by \"://\"";
+    }
+    if (!CNetworkFactory::GetInstance()->KnowsChannel(
+            std::string(pszLocation, pszSeparator).c_str())) {
+        return "unknown channel kind";
+    }
+    const char *pszHost = pszSeparator + 3;
+    const size_t nHostLength = std::strcspn(pszHost, ":/");
+    unsigned int nAddress = 0;
+    if (!OsParseIpv4(std::string(pszHost, nHostLength).c_str(), &nAddress)) {
+        return "the host is not a dotted-decimal IPv4 address";
+    }
+    if (pszHost[nHostLength] != ':' || pszHost[nHostLength + 1] == '\0' ||
+        pszHost[nHostLength + 1] == '/') {
+        return "no port";
+    }
+    long nPort = 0;
+    for (const char *p = pszHost + nHostLength + 1; *p != '\0' && *p != '/'; p++) {
+        if (*p < '0' || *p > '9') {
+            return "the port is not a number";
+        }
+        if (nPort <= 65535) {
+            nPort = nPort * 10 + (*p - '0');
+        }
+    }
+    if (nPort < 1 || nPort > 65535) {
+        return "the port is out of range (1 to 65535)";
+    }
+    return nullptr;
 }

@@ -15,6 +15,13 @@ public:
     // output and leaves the port 0.
     explicit CServiceName(const char *pszLocation);
 
+    // Why the text cannot name a peer to connect to, or null when it can: a
+    // channel kind that the network factory chain knows, "://", a
+    // dotted-decimal IPv4 host, ":", a port from 1 to 65535 in digits, and
+    // optionally "/" with a rest. Texts from outside are checked with it
+    // before they are parsed, since a malformed one is fatal further on.
+    static const char *CheckConnectLocation(const char *pszLocation);
+
     const char *GetLocation() const { return m_location.c_str(); }
     const char *GetChannel() const { return m_working.data() + m_nChannel; }
     const char *GetHost() const { return m_working.data() + m_nHost; }

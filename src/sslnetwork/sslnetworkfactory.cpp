@@ -58,6 +58,10 @@ CClient *CSslNetworkFactory::CreateClient(const CServiceName *pName) {
     return new CSslClient(this);
 }
 
+bool CSslNetworkFactory::KnowsChannel(const char *pszChannel) const {
+    return std::strcmp(pszChannel, SSL_KIND) == 0 || CNetworkFactory::KnowsChannel(pszChannel);
+}
+
 int CSslNetworkFactory::SetCertificateFiles(const char *pszCertificateFile,
                                             const char *pszPrivateKeyFile, const char *pszCaFile,
                                             const char *pszKeyPassword) {

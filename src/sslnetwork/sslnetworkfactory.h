@@ -37,6 +37,7 @@ public:
     // For "ssl" names a client over this factory's context (created here if
     // there is none yet), or null when OpenSSL cannot make the context.
     CClient *CreateClient(const CServiceName *pName) override;
+    bool KnowsChannel(const char *pszChannel) const override;
 
     // Registers the client's certificate, private key (PEM, encrypted with
     // the pass phrase or not) and the CA file the server must chain to;

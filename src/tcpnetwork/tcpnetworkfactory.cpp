@@ -24,5 +24,9 @@ CClient *CTcpNetworkFactory::CreateClient(const CServiceName *pName) {
     return new CTcpClient();
 }
 
+bool CTcpNetworkFactory::KnowsChannel(const char *pszChannel) const {
+    return std::strcmp(pszChannel, TCP_KIND) == 0 || CNetworkFactory::KnowsChannel(pszChannel);
+}
+
 // Process-wide: the one TCP factory, registered in the chain at load.
 static CTcpNetworkFactory s_tcpNetworkFactory;

@@ -12,4 +12,5 @@ public:
 
     CServer *CreateServer(const CServiceName *pName) override;
     CClient *CreateClient(const CServiceName *pName) override;
+    bool KnowsChannel(const char *pszChannel) const override;
 };

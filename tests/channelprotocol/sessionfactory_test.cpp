@@ -48,12 +48,9 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_reports;
     }
-    std::vector<std::string> Texts() {
-        std::vector<std::string> texts;
-        for (const TReport &report : Reports()) {
-            texts.push_back(report.text);
-        }
-        return texts;
+    std::vector<std::string> Texts() { return TextsOf(Reports()); }
+    std::vector<std::string> StartingTexts(const std::string &prefix) {
+        return TextsOf(Starting(prefix));
     }
     // The reports that begin with the prefix.
     std::vector<TReport> Starting(const std::string &prefix) {
@@ -67,6 +64,14 @@ public:
     }
 
 private:
+    static std::vector<std::string> TextsOf(const std::vector<TReport> &reports) {
+        std::vector<std::string> texts;
+        for (const TReport &report : reports) {
+            texts.push_back(report.text);
+        }
+        return texts;
+    }
+
     std::mutex m_lock;
     std::vector<TReport> m_reports;
 };
@@ -130,6 +135,7 @@ public:
         if (nEventId == EVENT_RECONNECT_LATER) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_reconnectLater.push_back(Clock::now());
+            m_nPassesEnded++;
         }
         return CSessionFactory::HandleEvent(nEventId, nParam, pParam);
     }
@@ -159,6 +165,7 @@ public:
     }
 
     bool m_bRefuseSessions = false;  // set before Start
+    std::atomic<int> m_nPassesEnded{0};
 
 private:
     std::mutex m_lock;
@@ -217,6 +224,9 @@ public:
             ("tcp://" + std::string(pName->GetHost()) + ":" + std::to_string(pName->GetPort()))
                 .c_str());
         return GetNext()->Connect(&tcpName);
+    }
+    bool KnowsChannel(const char *pszChannel) const override {
+        return std::strcmp(pszChannel, "slow") == 0 || CNetworkFactory::KnowsChannel(pszChannel);
     }
     std::atomic<int> m_nAttempts{0};
 };
@@ -298,6 +308,67 @@ TEST_F(SessionFactoryTest, Factory_FirstFrontRefusesThenASessionOnTheSecond) {
     EXPECT_EQ(1, SessionCount());
     EXPECT_FALSE(InPass());
     EXPECT_TRUE(pFactory->ReconnectLater().empty());
+}
+
+// Addresses that could never be connected to: each is refused when it is
+// registered, with one line on standard error, and never tried.
+TEST_F(SessionFactoryTest, Factory_MalformedAddressesAreRefusedOnceAndNeverTried) {
+    CFront front;
+    CTestFactory *pFactory = MakeFactory(1);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    std::string expected;
+    for (const TMalformedAddress &address : MALFORMED_ADDRESSES) {
+        EXPECT_FALSE(pFactory->AddConnectAddress(address.pszAddress, 0)) << address.pszAddress;
+        expected += RefusalLine(address);
+    }
+    EXPECT_TRUE(pFactory->AddConnectAddress(front.Location().c_str(), 0));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(expected, testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", out);
+
+    pFactory->Start();
+    ASSERT_TRUE(WaitSessions(1));
+    EXPECT_NE(nullptr, front.Accept());
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Connect 5 Connect to 127.0.0.1:" + std::to_string(front.Port())}),
+              g_monitor.StartingTexts(CONNECT_PREFIX));
+}
+
+// Fronts registered from another thread while passes run on the main thread
+// (the list is shared: ThreadSanitizer sees any unlocked use), and every one
+// of them is tried by the next pass.
+TEST_F(SessionFactoryTest, Factory_FrontsAddedWhilePassesRunAreTriedByTheNextPass) {
+    const int FRONTS = 24;
+    const CRefusedPort closed[FRONTS];
+    CTestFactory *pFactory = MakeFactory(1);
+    pFactory->Start();
+    std::atomic<bool> bAdding{true};
+    // One address per pass; the adder learns of the passes through an atomic
+    // alone, so that nothing but the factory's own locking orders its writes.
+    std::thread adder([&] {
+        for (const CRefusedPort &port : closed) {
+            const int nPasses = pFactory->m_nPassesEnded.load();
+            pFactory->AddConnectAddress(("tcp://127.0.0.1:" + std::to_string(port.Port())).c_str(),
+                                        0);
+            WaitFor([&] { return pFactory->m_nPassesEnded.load() > nPasses; });
+        }
+        bAdding = false;
+    });
+    while (bAdding) {
+        m_caller.Run([&] { pFactory->OnTimer(CSessionFactory::TIMER_CONNECT); });
+        ASSERT_TRUE(WaitFor([&] { return !InPass(); }));
+    }
+    adder.join();
+    g_monitor.Clear();
+    m_caller.Run([&] { pFactory->OnTimer(CSessionFactory::TIMER_CONNECT); });
+    ASSERT_TRUE(WaitFor([&] { return !InPass(); }));
+    std::vector<std::string> expected;
+    for (const CRefusedPort &port : closed) {
+        expected.push_back("Connect 5 Connect to 127.0.0.1:" + std::to_string(port.Port()) +
+                           " Error");
+    }
+    EXPECT_EQ(expected, g_monitor.StartingTexts(CONNECT_PREFIX));
 }
 
 TEST_F(SessionFactoryTest, Factory_GetSessionFindsTheLiveSessionById) {
@@ -517,6 +588,7 @@ TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSes
     CTestFactory *pFactory = MakeFactory(1);
     pFactory->AddConnectAddress(("slow://127.0.0.1:" + std::to_string(front.Port())).c_str(), 0);
     pFactory->Start();
+    ASSERT_TRUE(WaitFor([&] { return slowFactory.m_nAttempts == 1; }));  // under way
     StopMainReactor();
     const Clock::time_point start = Clock::now();
     // The attempt's result comes while stopping: it runs on the connect thread.

@@ -100,13 +100,7 @@ class CTestFactory : public CNameServerSessionFactory {
 public:
     explicit CTestFactory(CReactor *pReactor) : CNameServerSessionFactory(pReactor, 1) {}
 
-    std::vector<std::string> Fronts() const {
-        std::vector<std::string> fronts;
-        for (const auto &pEntry : GetConnector()->GetEntries()) {
-            fronts.push_back(pEntry->serviceName.GetLocation());
-        }
-        return fronts;
-    }
+    std::vector<std::string> Fronts() const { return GetConnector()->GetLocations(); }
     bool NameServerPassRunning() const { return GetNameServerConnector()->InPass(); }
 
     std::atomic<int> m_nCreated{0};

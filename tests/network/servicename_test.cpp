@@ -66,6 +66,45 @@ TEST(ServiceName, ZeroPortIsReportedButTheNameIsCreated) {
     }
 }
 
+// What may be handed to a connection attempt, and why the rest may not.
+TEST(ServiceName, CheckConnectLocationNamesTheFaultOfAMalformedAddress) {
+    struct TCase {
+        const char *pszLocation;
+        const char *pszFault;  // null: connectable
+    };
+    const TCase cases[] = {
+        {"tcp://127.0.0.1:39901", nullptr},
+        {"ssl://127.0.0.1:39902/x", nullptr},
+        {"tcp://10.0.0.1:1", nullptr},
+        {"tcp://10.0.0.1:65535/a/b:c", nullptr},
+        {"", "the address is empty"},
+        {nullptr, "the address is empty"},
+        {"127.0.0.1:39901", "no channel kind followed by \"://\""},
+        {"tcp:127.0.0.1:39901", "no channel kind followed by \"://\""},
+        {"tcp", "no channel kind followed by \"://\""},
+        {"://127.0.0.1:39901", "no channel kind followed by \"://\""},
+        {"udp://127.0.0.1:39901", "unknown channel kind"},
+        {"TCP://127.0.0.1:39901", "unknown channel kind"},
+        {"tcp://front.exa:39901", "the host is not a dotted-decimal IPv4 address"},
+        {"tcp://:39901", "the host is not a dotted-decimal IPv4 address"},
+        {"tcp://127.0.0.1", "no port"},
+        {"tcp://127.0.0.1:", "no port"},
+        {"tcp://127.0.0.1/rest", "no port"},
+        {"tcp://127.0.0.1:abc", "the port is not a number"},
+        {"tcp://127.0.0.1:80abc", "the port is not a number"},
+        {"tcp://127.0.0.1:-1", "the port is not a number"},
+        {"tcp://127.0.0.1:12:34", "the port is not a number"},
+        {"tcp://127.0.0.1:0", "the port is out of range (1 to 65535)"},
+        {"tcp://127.0.0.1:65536", "the port is out of range (1 to 65535)"},
+        {"tcp://127.0.0.1:99999999999999999999", "the port is out of range (1 to 65535)"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.pszLocation != nullptr ? c.pszLocation : "(null)");
+        const char *pszFault = CServiceName::CheckConnectLocation(c.pszLocation);
+        EXPECT_STREQ(c.pszFault, pszFault);
+    }
+}
+
 TEST(ServiceName, CopiesKeepTheirOwnParts) {
     char szLocation[] = "tcp://127.0.0.1:39901/r";
     CServiceName *pOriginal = new CServiceName(szLocation);
