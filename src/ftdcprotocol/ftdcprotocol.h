@@ -68,6 +68,7 @@ public:
     // The first subscriber of a series stays registered.
     void RegisterSubscriber(CFtdcSubscriber *pSubscriber);
     void UnRegisterSubscriber(CFtdcSubscriber *pSubscriber);
+    bool HasSubscriber(uint16_t wSeries) const { return m_subscribers.count(wSeries) != 0; }
     // One turn of every publisher; the number of packages sent.
     int PublishAll();
     void Clear();

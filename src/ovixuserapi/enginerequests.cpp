@@ -131,6 +131,10 @@ int CTraderApiEngine::SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestI
     {
         CMutexGuard guard(m_requestLock);
         for (auto &entry : m_receivers) {
+            // A topic subscribed after this session was made starts with the next one.
+            if (!pSession->GetFtdcProtocol()->HasSubscriber(static_cast<uint16_t>(entry.first))) {
+                continue;
+            }
             const int nResumeType = entry.second->GetResumeType();
             CFTDOvixDisseminationField start = {entry.first, 0};
             start.SequenceNo = nResumeType == 0   ? 0

@@ -136,9 +136,12 @@ CSession *CTraderApiEngine::CreateSession(CChannel *pChannel, int /*nId*/) {
 }
 
 void CTraderApiEngine::OnSessionConnected(CSession *pSession) {
-    for (int nSeries : {DIALOG_SERIES, QUERY_SERIES}) {
-        m_receivers[nSeries]->ResetFlowControl();
-        m_receivers[nSeries]->SetStartSequence(0);
+    {
+        CMutexGuard guard(m_requestLock);  // a subscription may add to the map meanwhile
+        for (int nSeries : {DIALOG_SERIES, QUERY_SERIES}) {
+            m_receivers[nSeries]->ResetFlowControl();
+            m_receivers[nSeries]->SetStartSequence(0);
+        }
     }
     m_nSessionId = pSession->GetSessionID();
     CNameServerSessionFactory::OnSessionConnected(pSession);

@@ -1,10 +1,12 @@
-// What the application registers, end to end: fronts registered while the
-// library runs, and addresses that could never work, which are refused
-// without ending the process.
+// What the application registers, end to end: fronts and topics registered
+// while the library runs, and addresses that could never work, which are
+// refused without ending the process.
 #include "channeltestkit.h"
 #include "traderapi_fixture.h"
 
 namespace {
+
+typedef std::vector<std::pair<int, int>> Starts;
 
 class TraderApiRegistrationTest : public TraderApiFixture {};
 
@@ -23,6 +25,24 @@ TEST_F(TraderApiRegistrationTest, FrontAddedAfterInitIsConnectedTo) {
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }, std::chrono::seconds(8)));
     EXPECT_EQ(1, m_front.GetConnectionCount());
     ASSERT_TRUE(Login(pApi, m_spi, 1));
+}
+
+// A topic subscribed while connected is asked for from the next connection
+// on; the login of the current one asks only for what its session receives.
+TEST_F(TraderApiRegistrationTest, TopicSubscribedWhileConnectedStartsWithTheNextConnection) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 0);
+    ASSERT_NE(nullptr, pApi);
+    pApi->SubscribePublic(0);
+    pApi->SubscribeUser(2);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    EXPECT_EQ((Starts{{1, 0}, {2, 0}, {4, 0}}),
+              LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
+
+    m_front.CloseConnections();
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Count("up") == 2; }, std::chrono::seconds(8)));
+    ASSERT_TRUE(Login(pApi, m_spi, 2));
+    EXPECT_EQ((Starts{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, -1}}),
+              LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
 }
 
 // Each malformed address is refused with one line on standard error and
