@@ -148,11 +148,17 @@ public:
     virtual void Init() = 0;
     virtual int Join() = 0;
     virtual const char *GetTradingDay() = 0;
+    /* A front or a name server: "tcp://" or "ssl://", a dotted IPv4 host,
+       ":" and a port from 1 to 65535, e.g. "tcp://127.0.0.1:17001". Also
+       from any thread after Init: a pass over the addresses that has not
+       reached the end tries it, or else the next pass. A malformed address
+       is refused with one line on standard error and never tried. */
     virtual void AddFront(char *pszAddress) = 0;
     virtual void AddNameServer(char *pszAddress) = 0;
     virtual void SetCallback(COvixFtdcTraderCallback *pSpi) = 0;
     virtual int SetCertificateFiles(const char *pszCertFileName, const char *pszKeyFileName,
                                     const char *pszCaFileName, const char *pszKeyFilePassword) = 0;
+    /* A topic subscribed after Init is asked for from the next connection on. */
     virtual void SubscribePrivate(int nResumeType) = 0;
     virtual void SubscribePublic(int nResumeType) = 0;
     virtual void SubscribeUser(int nResumeType) = 0;
