@@ -657,6 +657,27 @@ TEST_F(NameServerFactoryTest, RefusedNameServerIsSkippedAndTheNextOneAnswers) {
         [&] { EXPECT_EQ(std::vector<std::string>{front.Location()}, m_pFactory->Fronts()); });
 }
 
+// A name server registered from another thread while the passes run (the
+// list is shared with them) is asked by a later name-server pass.
+TEST_F(NameServerFactoryTest, NameServerAddedWhilePassesRunIsAsked) {
+    const CRefusedPort refusedFront;
+    CStubServer &front = Server(CStubServer::HOLD);
+    CStubServer &nameServer = Server(CStubServer::ANSWER, front.Location() + std::string(1, '\0'));
+    m_pFactory->AddConnectAddress(LoopbackLocation(refusedFront.Port()).c_str(), 0);
+    Start();
+    std::thread adder([&] { m_pFactory->AddNameServer(nameServer.Location().c_str()); });
+    const bool bAsked = WaitFor(
+        [&] {
+            FireTimer();  // passes over the fronts and the name servers, in turn
+            return m_pFactory->m_nCreated == 1;
+        },
+        seconds(10));
+    adder.join();
+    ASSERT_TRUE(bAsked);
+    EXPECT_EQ(1, nameServer.m_nAccepted);
+    EXPECT_TRUE(WaitFor([&] { return front.m_nAccepted == 1; }));
+}
+
 TEST_F(NameServerFactoryTest, WithoutNameServersTheFrontsAreTriedAgainAtOnce) {
     const CRefusedPort refusedFront;
     const int nFront = refusedFront.Port();
