@@ -127,6 +127,21 @@ TEST_F(TraderApiTopicsTest, GapOnThePrivateTopicIsNotDeliveredAndDropsTheConnect
     EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 1), m_flowDir.Read("Private.con"));
 }
 
+// A front that fills every byte of an order return: the application still
+// reads each text as zero-terminated, its last byte given up for the zero.
+TEST_F(TraderApiTopicsTest, TextsThatTheFrontFillsReachTheCallbackTerminated) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    CFTDOvixOrderField order;
+    std::memset(&order, '7', sizeof(order));
+    m_front.Send(TID_RtnOrder, PRIVATE_SERIES, 1, 0, FTDC_CHAIN_LAST, [&](CFtdcPackage &package) {
+        package.AddField(DescriptorOf<CFTDOvixOrderField>(), &order);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 1"); }));
+    EXPECT_TRUE(m_spi.Has("OnRtnOrder " + std::string(sizeof(order.OrderSysID) - 1, '7')));
+}
+
 // A private package numbered behind the count is not delivered, and the
 // response log says so; the connection stays.
 TEST_F(TraderApiTopicsTest, PackageBehindTheCountIsDroppedWithALogLine) {
