@@ -1,6 +1,7 @@
-// Opening files under paths given by the application. The three separator
-// spellings the application may use ('\\', '/' and '$') all become the
-// platform's own separator, so one flow path works on every platform.
+// Opening files under paths given by the application, and making their
+// directories. The three separator spellings the application may use ('\\',
+// '/' and '$') all become the platform's own separator, so one flow path
+// works on every platform.
 #pragma once
 
 #include <cstdio>
@@ -14,3 +15,8 @@ bool ConvertPath(char *pszDest, const char *pszPath);
 
 // Converts the path and opens it with the given mode; null when it fails.
 FILE *OpenConvertedFile(const char *pszPath, const char *pszMode);
+
+// Makes every missing directory on the converted path up to its last
+// separator: the path names a file, and its directory is made. True when that
+// directory exists afterwards (a path without a separator needs none).
+bool MakeDirectoriesOf(const char *pszPath);

@@ -68,3 +68,11 @@ bool OsWriteFileAt(FILE *pFile, long long nOffset, const void *pData, int nLengt
     }
     return true;
 }
+
+bool OsCreateDirectory(const char *pszPath) {
+    if (mkdir(pszPath, 0777) == 0) {
+        return true;
+    }
+    struct stat info;
+    return errno == EEXIST && stat(pszPath, &info) == 0 && S_ISDIR(info.st_mode);
+}
