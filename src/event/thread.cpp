@@ -59,8 +59,10 @@ void CThread::ThreadBody(void *pArg) {
     } catch (CRuntimeError *pError) {
         ReportEscapedError("runtime", pError);
     }
-    pThis->OnStopped();
+    // OnStopped is the thread's last use of the object, which it may destroy.
+    // A Create meanwhile joins this thread before it starts the next one.
     pThis->m_bRunning = false;
+    pThis->OnStopped();
 }
 
 bool CThread::Join() {

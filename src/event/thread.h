@@ -20,7 +20,9 @@ public:
     virtual bool Create();
     // Called on the new thread before Run; Run is skipped when it is false.
     virtual bool OnRunning() { return true; }
-    // Called on the thread after Run has returned.
+    // Called on the thread after Run has returned: the thread's last use of
+    // the object, so an override may destroy it (the thread is then left to
+    // end on its own).
     virtual void OnStopped() {}
     virtual void Run() = 0;
 

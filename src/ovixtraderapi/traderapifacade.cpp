@@ -9,19 +9,36 @@
 // gets its own wake-up port base (39901 for the first).
 static std::atomic<int> g_nInitCount{39900};
 
-CTraderApiFacade::CTraderApiFacade(const char *pszFlowPath)
-    : m_pEngine(CTraderApiEngine::Create(pszFlowPath, "TraderApi")), m_pSpi(nullptr) {
+CTraderApiFacade *CTraderApiFacade::Create(const char *pszFlowPath) {
+    CTraderApiEngine *pEngine = CTraderApiEngine::Create(pszFlowPath, "TraderApi");
+    if (pEngine == nullptr) {
+        return nullptr;
+    }
+    CTraderApiFacade *pFacade = new (std::nothrow) CTraderApiFacade(pEngine);
+    if (pFacade == nullptr) {
+        pEngine->Release(nullptr);
+    }
+    return pFacade;
+}
+
+CTraderApiFacade::CTraderApiFacade(CTraderApiEngine *pEngine)
+    : m_pEngine(pEngine), m_pSpi(nullptr) {
     m_pEngine->SetCallback(this);
 }
 
 void CTraderApiFacade::Release() {
-    m_pEngine->Release();
-    m_pEngine = nullptr;
-    delete this;
+    NoThrow([&] {
+        if (m_pEngine->IsWorkerThread()) {
+            // From a callback: the engine finishes once the callback has
+            // returned, and nothing reaches the application after Release.
+            m_pSpi = nullptr;
+        }
+        m_pEngine->Release([this] { delete this; });
+    });
 }
 
 void CTraderApiFacade::Init() {
-    m_pEngine->Init(++g_nInitCount);
+    NoThrow([&] { m_pEngine->Init(++g_nInitCount); });
 }
 
 void CTraderApiFacade::SetCallback(COvixFtdcTraderCallback *pSpi) {
@@ -29,7 +46,11 @@ void CTraderApiFacade::SetCallback(COvixFtdcTraderCallback *pSpi) {
 }
 
 COvixFtdcTraderApi *COvixFtdcTraderApi::CreateFtdcTraderApi(const char *pszFlowPath) {
-    return new (std::nothrow) CTraderApiFacade(pszFlowPath != nullptr ? pszFlowPath : "");
+    try {
+        return CTraderApiFacade::Create(pszFlowPath);
+    } catch (...) {
+        return nullptr;  // memory ran out; what was made is freed again
+    }
 }
 
 const char *COvixFtdcTraderApi::GetVersion(int &nMajorVersion, int &nMinorVersion) {

@@ -1,7 +1,7 @@
 // The request side of the engine: every request is packed into the one
 // request package under the request lock, rate-checked on its series and
-// appended to that series' request flow; the login goes to the connection
-// directly, from the worker thread.
+// appended to that series' request flow; the login is queued for the worker
+// thread, which hands it to the connection.
 #include <algorithm>
 #include <cstring>
 
@@ -94,29 +94,54 @@ int CTraderApiEngine::ReqUserLogin(CFTDOvixReqUserLoginField *pField, int nReque
     if (pField == nullptr) {
         return -1;
     }
-    CFTDOvixReqUserLoginField login;
-    std::memcpy(&login, pField, sizeof(login));
-    {
-        CMutexGuard guard(m_requestLock);
-        if (m_bTopicSubscribed) {
-            CopyText(login.TradingDay, sizeof(login.TradingDay), m_resumeFile.GetTradingDay());
-            login.DataCenterID = m_resumeFile.GetDataCenterID();
-        }
-        CopyText(login.InterfaceProductInfo, sizeof(login.InterfaceProductInfo), API_VERSION_TEXT);
-        std::snprintf(login.ProtocolInfo, sizeof(login.ProtocolInfo), "FTDC %d",
-                      m_requestPackage.GetVersion());
-        m_requestPackage.SetVersion(1);  // as a prepared login package leaves it
-    }
-    // The session belongs to the worker thread: the login is sent from there.
-    // The request lock is not held meanwhile, since the worker may need it.
-    return SendEvent(EVENT_SEND_LOGIN, nRequestID, &login);
-}
-
-int CTraderApiEngine::SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestID) {
-    CFtdcSession *pSession = static_cast<CFtdcSession *>(GetSession(m_nSessionId));
-    if (pSession == nullptr) {
+    CMutexGuard guard(m_requestLock);
+    const unsigned int nSessionId = m_nSessionId;
+    if (nSessionId == 0) {
         return -1;
     }
+    TPendingLogin pending;
+    std::memcpy(&pending.login, pField, sizeof(pending.login));
+    pending.nRequestID = nRequestID;
+    pending.nSessionId = nSessionId;
+    CFTDOvixReqUserLoginField &login = pending.login;
+    if (m_bTopicSubscribed) {
+        CopyText(login.TradingDay, sizeof(login.TradingDay), m_resumeFile.GetTradingDay());
+        login.DataCenterID = m_resumeFile.GetDataCenterID();
+    }
+    CopyText(login.InterfaceProductInfo, sizeof(login.InterfaceProductInfo), API_VERSION_TEXT);
+    std::snprintf(login.ProtocolInfo, sizeof(login.ProtocolInfo), "FTDC %d",
+                  m_requestPackage.GetVersion());
+    m_requestPackage.SetVersion(1);  // as a prepared login package leaves it
+    // The session belongs to the worker thread: the login is queued for it
+    // and sent from there, and the caller never waits for it.
+    m_pendingLogins.push_back(pending);
+    if (!PostEvent(EVENT_SEND_LOGIN, 0, nullptr)) {
+        m_pendingLogins.pop_back();
+        return -1;
+    }
+    m_pWakeUp->Notify();
+    return 0;
+}
+
+void CTraderApiEngine::SendPendingLogins() {
+    std::vector<TPendingLogin> logins;
+    {
+        CMutexGuard guard(m_requestLock);
+        logins.swap(m_pendingLogins);
+    }
+    for (TPendingLogin &pending : logins) {
+        SendLogin(&pending);
+    }
+}
+
+// A login whose session has ended meanwhile is dropped, like the requests
+// queued for it.
+void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
+    CFtdcSession *pSession = static_cast<CFtdcSession *>(GetSession(pPending->nSessionId));
+    if (pSession == nullptr) {
+        return;
+    }
+    CFTDOvixReqUserLoginField *pLogin = &pPending->login;
     const char *pszLocal = pSession->GetChannel()->GetLocalName();
     CopyText(pLogin->IPAddress, sizeof(pLogin->IPAddress), pszLocal);
     unsigned int nLocalAddress = 0;
@@ -126,7 +151,7 @@ int CTraderApiEngine::SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestI
         CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), szMac);
     }
     m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
-    m_loginPackage.SetRequestId(static_cast<unsigned int>(nRequestID));
+    m_loginPackage.SetRequestId(static_cast<unsigned int>(pPending->nRequestID));
     m_loginPackage.AddField(DescriptorOf<CFTDOvixReqUserLoginField>(), pLogin);
     {
         CMutexGuard guard(m_requestLock);
@@ -144,12 +169,12 @@ int CTraderApiEngine::SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestI
         }
     }
     pSession->SendPackage(&m_loginPackage);
-    return 0;
 }
 
 int CTraderApiEngine::HandleEvent(int nEventId, int nParam, void *pParam) {
     if (nEventId == EVENT_SEND_LOGIN) {
-        return SendLogin(static_cast<CFTDOvixReqUserLoginField *>(pParam), nParam);
+        SendPendingLogins();
+        return 0;
     }
     return CNameServerSessionFactory::HandleEvent(nEventId, nParam, pParam);
 }

@@ -1,19 +1,54 @@
 #include "ovixuserapi/traderapiengine.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
+#include "network/channel.h"
 #include "sslnetwork/sslnetworkfactory.h"
+#include "utility/convertpath.h"
 #include "utility/dateutil.h"
 
 static const int REQUEST_FLOW_MESSAGES = 10000;
 static const int REQUEST_FLOW_BLOCK = 10000;
+static const char RESUME_FILE_SUFFIX[] = "resume.con";
+
+// Makes the flow path's missing directories and opens the resume file for
+// appending, which creates it when missing: a path that cannot take the
+// engine's files is found here, not at the first topic file. False, with the
+// reason on standard error, when it cannot.
+static bool PrepareFlowPath(const char *pszFlowPath, const std::string &resumePath) {
+    if (!MakeDirectoriesOf(resumePath.c_str())) {
+        std::fprintf(stderr,
+                     "CreateFtdcTraderApi: flow path \"%s\": its directory cannot be made\n",
+                     pszFlowPath);
+        return false;
+    }
+    FILE *pFile = OpenConvertedFile(resumePath.c_str(), "ab");
+    if (pFile == nullptr) {
+        const int nError = errno;
+        std::fprintf(stderr, "CreateFtdcTraderApi: flow path \"%s\": %s cannot be written: %s\n",
+                     pszFlowPath, resumePath.c_str(), std::strerror(nError));
+        return false;
+    }
+    std::fclose(pFile);
+    return true;
+}
 
 CTraderApiEngine *CTraderApiEngine::Create(const char *pszFlowPath, const char *pszName,
                                            const CClockSource *pClockSource) {
-    return new CTraderApiEngine(new CSelectReactor(pClockSource), pszFlowPath, pszName);
+    const char *pszPath = pszFlowPath != nullptr ? pszFlowPath : "";
+    if (!PrepareFlowPath(pszPath, std::string(pszPath) + pszName + RESUME_FILE_SUFFIX)) {
+        return nullptr;
+    }
+    std::unique_ptr<CWorkerReactor> pReactor(new CWorkerReactor(pClockSource));
+    CTraderApiEngine *pEngine = new CTraderApiEngine(pReactor.get(), pszPath, pszName);
+    pReactor.release();  // the engine's from here on
+    return pEngine;
 }
 
-CTraderApiEngine::CTraderApiEngine(CSelectReactor *pReactor, const char *pszFlowPath,
+CTraderApiEngine::CTraderApiEngine(CWorkerReactor *pReactor, const char *pszFlowPath,
                                    const char *pszName)
     : CNameServerSessionFactory(pReactor, 1),
       m_pReactor(pReactor),
@@ -23,9 +58,13 @@ CTraderApiEngine::CTraderApiEngine(CSelectReactor *pReactor, const char *pszFlow
       m_nSessionId(0),
       m_flowPath(pszFlowPath != nullptr ? pszFlowPath : ""),
       m_nHeartbeatTimeout(10),
-      m_resumeFile(m_flowPath + pszName + "resume.con"),
+      m_resumeFile(m_flowPath + pszName + RESUME_FILE_SUFFIX),
       m_bTopicSubscribed(false),
-      m_name(pszName) {
+      m_name(pszName),
+      m_bInitialised(false),
+      m_bWorkerStarted(false),
+      m_bReleasing(false),
+      m_pWorkerEnd(std::make_shared<TWorkerEnd>()) {
     m_requestPackage.Allocate(4000, 1000);
     m_loginPackage.Allocate(4000, 1000);
     m_receivers[DIALOG_SERIES].reset(new CTopicReceiver(this, DIALOG_SERIES, nullptr));
@@ -42,22 +81,87 @@ CTraderApiEngine::~CTraderApiEngine() {
     }
 }
 
-void CTraderApiEngine::Release() {
-    CSelectReactor *pReactor = m_pReactor;
-    pReactor->Stop();
-    pReactor->Join();
-    delete this;
+void CTraderApiEngine::Release(std::function<void()> onFreed) {
+    if (m_bReleasing.exchange(true)) {
+        return;  // from a callback of the Release under way
+    }
+    m_onFreed = std::move(onFreed);
+    if (m_pReactor->IsCurrentThread()) {
+        // Handlers of this very loop are on the stack: the loop ends after
+        // this iteration and the worker finishes the release after it.
+        m_pReactor->ReleaseAfterLoop(this);
+        m_pReactor->Stop();
+        return;
+    }
+    // Stop waits until the loop has taken the stop event and Join until the
+    // thread has ended: no event of the worker runs after them. The connect
+    // thread goes next; a result it still hands over runs on it, and a
+    // connection it made is closed (CreateSession). The live session is
+    // closed last, on this thread.
+    m_pReactor->Stop();
+    const int nJoinResult = m_pReactor->Join() ? 1 : 0;
+    Stop();
+    Free(this, nJoinResult);
+}
+
+void CTraderApiEngine::CWorkerReactor::OnStopped() {
+    if (m_pReleased != nullptr) {
+        // Frees this reactor too: nothing of it is touched afterwards.
+        CTraderApiEngine *pEngine = m_pReleased;
+        pEngine->Stop();
+        Free(pEngine, 0);
+    }
+}
+
+void CTraderApiEngine::Free(CTraderApiEngine *pEngine, int nJoinResult) {
+    std::shared_ptr<TWorkerEnd> pEnd = std::move(pEngine->m_pWorkerEnd);
+    std::function<void()> onFreed = std::move(pEngine->m_onFreed);
+    CWorkerReactor *pReactor = pEngine->m_pReactor;
+    delete pEngine;
     delete pReactor;
+    if (onFreed) {
+        onFreed();
+    }
+    {
+        std::lock_guard<std::mutex> guard(pEnd->lock);
+        pEnd->bEnded = true;
+        pEnd->nResult = nJoinResult;
+    }
+    pEnd->ended.notify_all();
 }
 
 void CTraderApiEngine::Init(int nWakeUpPortBase) {
-    m_pWakeUp.reset(new CPipeEventHandler(m_pReactor, nWakeUpPortBase));
-    m_pReactor->Create();
+    std::lock_guard<std::mutex> guard(m_initLock);
+    if (m_bInitialised) {
+        return;  // the running worker keeps its wake-up pair
+    }
+    // Each step is made once: when memory or a thread could not be had, the
+    // next Init takes up where this one stopped.
+    if (m_pWakeUp == nullptr) {
+        m_pWakeUp.reset(new CPipeEventHandler(m_pReactor, nWakeUpPortBase));
+    }
+    if (!m_bWorkerStarted) {
+        m_bWorkerStarted = m_pReactor->Create();
+        if (!m_bWorkerStarted) {
+            return;
+        }
+    }
+    // No callback can come before Start has made its first pass, so none can
+    // wait for the lock held here.
     Start();
+    m_bInitialised = GetConnectReactor()->IsRunning();
 }
 
 int CTraderApiEngine::Join() {
-    return m_pReactor->Join() ? 1 : 0;
+    if (!m_bWorkerStarted || m_pReactor->IsCurrentThread()) {
+        return 1;
+    }
+    // Only the shared end is touched from here on: the engine may be freed
+    // at any moment.
+    std::shared_ptr<TWorkerEnd> pEnd = m_pWorkerEnd;
+    std::unique_lock<std::mutex> lock(pEnd->lock);
+    pEnd->ended.wait(lock, [&pEnd] { return pEnd->bEnded; });
+    return pEnd->nResult;
 }
 
 const char *CTraderApiEngine::GetTradingDay() {
@@ -115,6 +219,13 @@ void CTraderApiEngine::SubscribeForQuote(int nResumeType) {
 }
 
 CSession *CTraderApiEngine::CreateSession(CChannel *pChannel, int /*nId*/) {
+    if (m_bReleasing) {
+        // Completed while the object is released (on the connect thread once
+        // the worker has stopped): no session, and no callback.
+        pChannel->Disconnect();
+        delete pChannel;
+        return nullptr;
+    }
     CFtdcSession *pSession = new CFtdcSession(m_pReactor, pChannel);
     {
         CMutexGuard guard(m_requestLock);
@@ -151,15 +262,22 @@ void CTraderApiEngine::OnSessionConnected(CSession *pSession) {
 }
 
 void CTraderApiEngine::OnSessionDisconnected(CSession *pSession, int nReason) {
-    // Held throughout, so that no request appends to a flow being destroyed.
-    CMutexGuard guard(m_requestLock);
-    CNameServerSessionFactory::OnSessionDisconnected(pSession, nReason);
-    m_nSessionId = 0;
+    // The request flows leave the engine under the request lock, so that no
+    // request appends to them once they go; the callback runs without the
+    // lock, so that no request waits for it, and requests from then on
+    // return -1. The flows go after the callback, before the session.
+    std::unique_ptr<CLockedCachedFlow> pDialogFlow;
+    std::unique_ptr<CLockedCachedFlow> pQueryFlow;
+    {
+        CMutexGuard guard(m_requestLock);
+        CNameServerSessionFactory::OnSessionDisconnected(pSession, nReason);
+        m_nSessionId = 0;
+        pDialogFlow = std::move(m_pDialogFlow);
+        pQueryFlow = std::move(m_pQueryFlow);
+    }
     if (CUserApiCallback *pCallback = Callback()) {
         pCallback->OnConnectionLost(nReason);
     }
-    m_pDialogFlow.reset();
-    m_pQueryFlow.reset();
 }
 
 void CTraderApiEngine::OnSessionWarning(CSession * /*pSession*/, int nEventId, int nParam) {

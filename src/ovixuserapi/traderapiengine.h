@@ -4,14 +4,20 @@
 // the topic receivers with their count files and the resume file, and turns
 // session events and packages into callbacks. Requests come from any thread;
 // everything else runs on the worker thread. Created by Create, ended by
-// Release (never deleted otherwise).
+// Release (never deleted otherwise). Callbacks run on the worker thread, but
+// for the loss of the connection that a Release closes, which runs on the
+// releasing thread; no request waits for the worker thread.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "datastruct/lockedcachedflow.h"
 #include "event/mutex.h"
@@ -33,17 +39,28 @@ public:
     static constexpr int QUERY_SERIES = 4;
 
     // The engine with its own worker reactor, which reads pClockSource (it
-    // must outlive the engine); files are kept under pszFlowPath.
+    // must outlive the engine); files are kept under pszFlowPath, whose
+    // missing directories are made. Null, with the reason on standard error,
+    // when the flow path cannot take the files.
     static CTraderApiEngine *Create(const char *pszFlowPath, const char *pszName,
                                     const CClockSource *pClockSource = CClockSource::System());
-    // Stops the worker thread, closes the connection and frees the engine.
-    void Release();
+    // Stops the worker thread and the connect thread, closes the connection,
+    // frees the engine and then runs onFreed (the owner's own end). From
+    // another thread it returns once all of that is done; on the worker
+    // thread (from a callback) it only ends the loop and returns, and the
+    // rest happens on the worker once the loop has ended: the caller silences
+    // its own callbacks. A second Release does nothing.
+    void Release(std::function<void()> onFreed = nullptr);
 
     // Starts the worker thread and the connection to the fronts; the wake-up
-    // pair is built on nWakeUpPortBase (plus the process id modulo 50).
+    // pair is built on nWakeUpPortBase (plus the process id modulo 50). Only
+    // the first call does anything.
     void Init(int nWakeUpPortBase);
-    // 0 when the worker thread ended, 1 when there was none or the wait failed.
+    // Waits until a Release has ended the worker thread and freed the engine:
+    // 0 then, 1 at once before Init, on the worker thread itself, or when the
+    // end of the worker thread could not be awaited.
     int Join();
+    bool IsWorkerThread() const { return m_pReactor->IsCurrentThread(); }
     const char *GetTradingDay();
     void AddFront(const char *pszAddress) { AddConnectAddress(pszAddress, 0); }
     void SetCallback(CUserApiCallback *pCallback);
@@ -80,8 +97,40 @@ protected:
     CSession *CreateSession(CChannel *pChannel, int nId) override;
 
 private:
-    CTraderApiEngine(CSelectReactor *pReactor, const char *pszFlowPath, const char *pszName);
+    // The worker reactor: a Release made on its own thread finishes here,
+    // once the loop has ended and no handler is on the stack any more.
+    class CWorkerReactor : public CSelectReactor {
+    public:
+        explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {}
+        void ReleaseAfterLoop(CTraderApiEngine *pEngine) { m_pReleased = pEngine; }
+        void OnStopped() override;
+
+    private:
+        CTraderApiEngine *m_pReleased = nullptr;  // worker thread only
+    };
+
+    // The end of a released engine, shared with the Join calls that wait for
+    // it: they outlive the engine.
+    struct TWorkerEnd {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool bEnded = false;
+        int nResult = 0;
+    };
+
+    // A login queued for the worker thread, for the session of its request.
+    struct TPendingLogin {
+        CFTDOvixReqUserLoginField login;
+        int nRequestID;
+        unsigned int nSessionId;
+    };
+
+    CTraderApiEngine(CWorkerReactor *pReactor, const char *pszFlowPath, const char *pszName);
     ~CTraderApiEngine() override;
+
+    // Frees the stopped engine and its reactor, runs the owner's end, then
+    // lets every Join return nJoinResult.
+    static void Free(CTraderApiEngine *pEngine, int nJoinResult);
 
     template <class TField>
     int Request(const char *pszName, unsigned int nTid, const TField *pField, int nRequestID);
@@ -89,7 +138,8 @@ private:
     // The line carries the wall-clock time at which it is written.
     void WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
                          const CFieldDescriptor *pDescriptor);
-    int SendLogin(CFTDOvixReqUserLoginField *pLogin, int nRequestID);
+    void SendPendingLogins();
+    void SendLogin(TPendingLogin *pPending);
     void Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow, const char *pszName,
                    int nResumeType);
     void ApplyLoginResponse(CFtdcPackage *pPackage);
@@ -97,7 +147,7 @@ private:
         return m_pCallback.load();
     }
 
-    CSelectReactor *m_pReactor;  // owned; destroyed after the engine by Release
+    CWorkerReactor *m_pReactor;  // owned; destroyed after the engine by Release
     std::atomic<CUserApiCallback *> m_pCallback;
     CFtdcPackage m_requestPackage;
     CMutex m_requestLock;
@@ -117,5 +167,14 @@ private:
     bool m_bTopicSubscribed;  // under the request lock
     std::string m_name;
     std::unique_ptr<CPipeEventHandler> m_pWakeUp;
-    CFtdcPackage m_loginPackage;  // worker thread
+    CFtdcPackage m_loginPackage;                 // worker thread
+    std::vector<TPendingLogin> m_pendingLogins;  // under the request lock
+
+    std::mutex m_initLock;  // serialises Init
+    bool m_bInitialised;    // under m_initLock
+    std::atomic<bool> m_bWorkerStarted;
+    // From the start of a Release on: connections that complete are closed.
+    std::atomic<bool> m_bReleasing;
+    std::function<void()> m_onFreed;
+    std::shared_ptr<TWorkerEnd> m_pWorkerEnd;
 };

@@ -2,11 +2,6 @@
 // them, the request and response logs, the callback object (none, replaced,
 // silenced), two API objects side by side, Release in every state of the
 // connection, and what Join and requests do outside a connection.
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "silentlistener.h"
 #include "traderapi_fixture.h"
 
 namespace {
@@ -345,79 +341,6 @@ TEST_F(TraderApiLifecycleTest, TwoApiObjectsConnectIndependently) {
     ASSERT_TRUE(WaitFor([&] { return m_otherSpi.Has("OnRspOrderInsert 23 last"); }));
     EXPECT_EQ(0, m_otherSpi.Count("lost"));
 }
-
-// The threads of this process.
-int ThreadCount() {
-    int nCount = 0;
-    if (DIR *pDir = opendir("/proc/self/task")) {
-        while (const dirent *pEntry = readdir(pDir)) {
-            nCount += pEntry->d_name[0] != '.' ? 1 : 0;
-        }
-        closedir(pDir);
-    }
-    return nCount;
-}
-
-// A loopback listener that never accepts: the system completes connections
-// into its queue until the queue is full, after which attempts hang.
-class CSilentListener {
-public:
-    explicit CSilentListener(int nBacklog) {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t nLength = sizeof(address);
-        if (bind(m_nSocket, reinterpret_cast<sockaddr *>(&address), nLength) == 0 &&
-            listen(m_nSocket, nBacklog) == 0 &&
-            getsockname(m_nSocket, reinterpret_cast<sockaddr *>(&address), &nLength) == 0) {
-            m_nPort = ntohs(address.sin_port);
-        }
-    }
-    ~CSilentListener() {
-        for (int nSocket : m_fillers) {
-            close(nSocket);
-        }
-        Close();
-    }
-    CSilentListener(const CSilentListener &) = delete;
-    CSilentListener &operator=(const CSilentListener &) = delete;
-
-    int GetPort() const { return m_nPort; }
-    void Close() {
-        if (m_nSocket >= 0) {
-            close(m_nSocket);
-            m_nSocket = -1;
-        }
-    }
-    // Connects until an attempt no longer completes within 200 ms.
-    void FillQueue() {
-        for (int i = 0; i < 16; i++) {
-            const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            m_fillers.push_back(nSocket);
-            sockaddr_in address = {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(m_nPort));
-            connect(nSocket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-            const bool bConnected = WaitFor(
-                [&] {
-                    sockaddr_in peer;
-                    socklen_t nLength = sizeof(peer);
-                    return getpeername(nSocket, reinterpret_cast<sockaddr *>(&peer), &nLength) == 0;
-                },
-                std::chrono::milliseconds(200));
-            if (!bConnected) {
-                return;
-            }
-        }
-    }
-
-private:
-    int m_nSocket = -1;
-    int m_nPort = 0;
-    std::vector<int> m_fillers;
-};
 
 enum TFrontKind { FRONT_CONNECTED, FRONT_NOTHING_LISTENS, FRONT_SILENT, FRONT_CONNECT_HANGS };
 
