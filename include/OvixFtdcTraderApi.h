@@ -2,8 +2,18 @@
  * The trader API: the one exported class, COvixFtdcTraderApi, and the callback
  * interface that the application implements, COvixFtdcTraderCallback. The
  * order of the virtual operations is binding: applications are built against
- * it. Callbacks run on the library's worker thread, one at a time; a record
- * passed to a callback is valid only during that call.
+ * it. A record passed to a callback is valid only during that call.
+ *
+ * Threads. Each API object runs two threads of its own: the worker thread,
+ * started by Init, and the connect thread, which only makes the connection
+ * attempts. Every callback runs on the worker thread, one at a time, with one
+ * exception: the OnConnectionLost of the connection that Release closes runs
+ * on the thread that calls Release (reason 0, or 0x1002 when the last output
+ * could not be written). No callback comes after Release has returned.
+ * Requests may come from any thread, inside a callback too, and none waits
+ * for the worker thread: an application may hold a lock of its own across a
+ * request while a callback waits for that lock. Callbacks must not throw; no
+ * exception leaves any operation of the library.
  */
 #ifndef OVIX_FTDC_TRADER_API_H
 #define OVIX_FTDC_TRADER_API_H
@@ -138,15 +148,30 @@ class OVIX_TRADER_API_EXPORT COvixFtdcTraderApi {
 public:
     /* The API object, with its flow files kept under pszFlowPath (a directory
        ends with its separator, e.g. "./flow/"; empty: the working directory).
-       Null only when memory runs out. */
+       Missing directories of the path are made. Null when memory runs out, or
+       when the path cannot take the files (a file stands where a directory
+       goes, no permission), which is then said on standard error. */
     static COvixFtdcTraderApi *CreateFtdcTraderApi(const char *pszFlowPath = "");
     /* Sets 1 and 23 and returns the version text; needs no API object. */
     static const char *GetVersion(int &nMajorVersion, int &nMinorVersion);
 
-    /* Life cycle and settings: set up before Init. */
+    /* Ends the object; the pointer is invalid once it has returned. From any
+       thread but the worker it returns when both threads have ended, the
+       connection is closed (OnConnectionLost on this thread) and everything
+       is freed; hold no lock across it that a callback waits for. Inside a
+       callback it returns at once, no further callback comes, and the object
+       ends itself once the callback has returned. */
     virtual void Release() = 0;
+    /* Starts the worker thread and the connection; set up the callback
+       object, the certificate files and the logs before. A second Init does
+       nothing. */
     virtual void Init() = 0;
+    /* Waits until a Release has ended the object, and returns 0 then (1 when
+       the end of the worker thread could not be awaited); any number of
+       threads may wait. 1 at once before Init and on the worker thread
+       (inside a callback), where waiting would never end. */
     virtual int Join() = 0;
+    /* The trading day of the last successful login (eight digits), or empty. */
     virtual const char *GetTradingDay() = 0;
     /* A front or a name server: "tcp://" or "ssl://", a dotted IPv4 host,
        ":" and a port from 1 to 65535, e.g. "tcp://127.0.0.1:17001". Also
@@ -166,9 +191,12 @@ public:
     virtual void SetHeartbeatTimeout(unsigned int timeout) = 0;
     virtual int OpenRequestLog(const char *pszReqLogFileName) = 0;
     virtual int OpenResponseLog(const char *pszRspLogFileName) = 0;
-    /* Requests copy the record before they return. 0: queued for sending;
-       -1: no connection (or a full queue); -2: too many requests of the kind
-       await their last response; -3: too many were sent in this second. */
+    /* Requests copy the record before they return. 0: queued for sending
+       (the login: queued for the worker thread, which sends it unless the
+       connection is lost first); -1: no connection (also from
+       OnConnectionLost on, until the next connection), a full queue, or
+       memory ran out; -2: too many requests of the kind await their last
+       response; -3: too many were sent in this second. */
     virtual int ReqUserLogin(CFTDOvixReqUserLoginField *pReqUserLogin, int nRequestID) = 0;
     virtual int ReqUserLogout(CFTDOvixReqUserLogoutField *pReqUserLogout, int nRequestID) = 0;
     virtual int ReqUserPasswordUpdate(CFTDOvixUserPasswordUpdateField *pUserPasswordUpdate,

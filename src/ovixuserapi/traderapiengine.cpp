@@ -114,7 +114,11 @@ void CTraderApiEngine::CWorkerReactor::OnStopped() {
 }
 
 void CTraderApiEngine::Free(CTraderApiEngine *pEngine, int nJoinResult) {
-    std::shared_ptr<TWorkerEnd> pEnd = std::move(pEngine->m_pWorkerEnd);
+    std::shared_ptr<TWorkerEnd> pEnd;
+    {
+        std::lock_guard<std::mutex> guard(pEngine->m_joinLock);
+        pEnd = pEngine->m_pWorkerEnd;
+    }
     std::function<void()> onFreed = std::move(pEngine->m_onFreed);
     CWorkerReactor *pReactor = pEngine->m_pReactor;
     delete pEngine;
@@ -153,12 +157,18 @@ void CTraderApiEngine::Init(int nWakeUpPortBase) {
 }
 
 int CTraderApiEngine::Join() {
-    if (!m_bWorkerStarted || m_pReactor->IsCurrentThread()) {
-        return 1;
+    std::shared_ptr<TWorkerEnd> pEnd;
+    {
+        // Free takes the lock before it frees: this look at the engine is
+        // over by then.
+        std::lock_guard<std::mutex> guard(m_joinLock);
+        if (!m_bWorkerStarted || m_pReactor->IsCurrentThread()) {
+            return 1;
+        }
+        pEnd = m_pWorkerEnd;
     }
     // Only the shared end is touched from here on: the engine may be freed
     // at any moment.
-    std::shared_ptr<TWorkerEnd> pEnd = m_pWorkerEnd;
     std::unique_lock<std::mutex> lock(pEnd->lock);
     pEnd->ended.wait(lock, [&pEnd] { return pEnd->bEnded; });
     return pEnd->nResult;

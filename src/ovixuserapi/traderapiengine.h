@@ -176,5 +176,6 @@ private:
     // From the start of a Release on: connections that complete are closed.
     std::atomic<bool> m_bReleasing;
     std::function<void()> m_onFreed;
-    std::shared_ptr<TWorkerEnd> m_pWorkerEnd;
+    std::mutex m_joinLock;  // orders what Join reads of the engine before Free
+    const std::shared_ptr<TWorkerEnd> m_pWorkerEnd;
 };
