@@ -43,7 +43,7 @@ public:
     void GetIds(int *pReadId, int *pWriteId) override;
 
     // How long an orderly close may wait for the peer to take pending output.
-    static const unsigned int ORDERLY_CLOSE_LIMIT_MS = 3000;
+    static constexpr unsigned int ORDERLY_CLOSE_LIMIT_MS = 3000;
 
     // Closes the connection, tells the callback and destroys the session.
     // Reason 0 first writes all pending output, waiting for the socket on the
