@@ -12,6 +12,7 @@
 
 #include "channelprotocol/channelprotocol.h"
 #include "channelprotocol/loopback.h"
+#include "channelprotocol/session.h"
 #include "channeltestkit.h"
 #include "event/selectreactor.h"
 #include "network/client.h"
@@ -550,4 +551,25 @@ TEST_F(SslTest, HandshakeFedOneByteAtATimeEndsWithinTheLimit) {
     EXPECT_GT(nTrickled.load(), 10);
     EXPECT_GE(nElapsedMs, CSslClient::HANDSHAKE_LIMIT_MS - 100);
     EXPECT_LT(nElapsedMs, CSslClient::HANDSHAKE_LIMIT_MS + 2000);
+}
+
+TEST_F(SslTest, OrderlyCloseWritesEverythingQueuedBeforeTheSocketCloses) {
+    const size_t PACKAGE = 200;
+    const size_t COUNT = 1000;
+    std::string received;
+    CTlsTestServer server(FrontOptions(), 1, [&](SSL *pSsl) {
+        received = ServerRead(pSsl, COUNT * PACKAGE + 1);  // until the client has gone
+    });
+    CSslNetworkFactory factory;
+    ChannelPtr channel = ConnectWith(&factory, server.GetLocation());
+    ASSERT_NE(nullptr, channel);
+    CSelectReactor reactor;
+    CSession *pSession = new CSession(&reactor, channel.release(), 4358);
+    for (size_t i = 0; i < COUNT; i++) {
+        ASSERT_EQ(0, SendBytes(pSession->GetChannelProtocol(), Pattern(i * PACKAGE, PACKAGE)));
+    }
+    EXPECT_EQ(0, pSession->Disconnect(0));
+    server.Join();
+    EXPECT_EQ(COUNT * PACKAGE, received.size());
+    EXPECT_TRUE(received == Pattern(0, COUNT * PACKAGE));
 }
