@@ -5,6 +5,7 @@
 #include "network/channel.h"
 #include "platform/osclock.h"
 #include "platform/ossocket.h"
+#include "platform/osthread.h"
 
 static const int MAX_READS_PER_INPUT = 8;
 static const int MAX_WRITES_PER_FLUSH = 8;
@@ -94,13 +95,21 @@ int CChannelProtocol::Drain(unsigned int nLimitMs) {
         if (nResult < 0) {
             return nResult;
         }
-        if (m_sendCache.IsEmpty()) {
+        // Written is not yet delivered: closing a socket with input left
+        // unread resets the connection, and the system then drops what the
+        // peer has not acknowledged.
+        const bool bCached = !m_sendCache.IsEmpty();
+        if (!bCached && OsUnacknowledgedBytes(m_pChannel->GetId()) <= 0) {
             return 0;
         }
         const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
         if (nElapsed >= nLimitMs || !m_pChannel->IsConnected()) {
             return 1;
         }
-        OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nLimitMs - nElapsed));
+        if (bCached) {
+            OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nLimitMs - nElapsed));
+        } else {
+            OsSleepMilliseconds(1);  // acknowledgements raise no socket event
+        }
     }
 }

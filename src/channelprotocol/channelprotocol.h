@@ -34,10 +34,11 @@ public:
     // Writes what the send cache holds, as far as the socket takes it; negative
     // (after the write-failed event) when the channel broke.
     int Flush();
-    // Writes everything the send cache holds, waiting for the socket while it
-    // is full, for at most nLimitMs on the calling thread: 0 when all went, 1
-    // when the time ran out or the channel closed with bytes left, negative
-    // (after the write-failed event) when the channel broke.
+    // Writes everything the send cache holds and waits until the peer has
+    // acknowledged it (where the system tells), for at most nLimitMs on the
+    // calling thread: 0 when all went, 1 when the time ran out or the channel
+    // closed before, negative (after the write-failed event) when the channel
+    // broke.
     int Drain(unsigned int nLimitMs);
 
 private:

@@ -55,8 +55,8 @@ int CSession::Disconnect(int nReason) {
             return nResult;  // the write failure has disconnected and destroyed the session
         }
         if (nResult > 0) {
-            // The peer did not take it all in time: what is left is lost,
-            // which is a failed write, not an orderly close.
+            // The peer did not take it all in time: what is left may be
+            // lost, which is a failed write, not an orderly close.
             nReason = SESSION_REASON_WRITE_FAILED;
         }
     }

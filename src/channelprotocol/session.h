@@ -46,10 +46,11 @@ public:
     static constexpr unsigned int ORDERLY_CLOSE_LIMIT_MS = 3000;
 
     // Closes the connection, tells the callback and destroys the session.
-    // Reason 0 first writes all pending output, waiting for the socket on the
-    // calling thread for at most ORDERLY_CLOSE_LIMIT_MS; output still pending
-    // then is lost and the close is reported with reason 0x1002. When writing
-    // fails the session has already gone with reason 0x1002 and the result is
+    // Reason 0 first writes all pending output and waits until the peer has
+    // acknowledged it, on the calling thread for at most
+    // ORDERLY_CLOSE_LIMIT_MS; output the peer has not taken by then may be
+    // lost, and the close is reported with reason 0x1002. When writing fails
+    // the session has already gone with reason 0x1002 and the result is
     // negative.
     virtual int Disconnect(int nReason);
 

@@ -52,6 +52,9 @@ const char *OsSocketErrorText(int nError);
 // Waits up to nMilliseconds for the socket to become writable: 1 writable,
 // 0 timed out, -1 failed.
 int OsWaitWritable(OsSocket socket, int nMilliseconds);
+// Bytes sent on the socket that the peer has not acknowledged yet (unsent
+// ones included); 0 where the system does not tell.
+int OsUnacknowledgedBytes(OsSocket socket);
 
 // The hardware address of the network interface that holds the local IPv4
 // address, as text of the form 00-1A-2B-3C-4D-5E: its length, or -1 when no

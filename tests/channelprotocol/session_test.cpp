@@ -163,22 +163,28 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
     struct TCase {
         const char *pszWhat;
         bool bPeerReads;
+        bool bPeerSends;  // bytes the session never reads: its close resets the connection
+        int nClientSendBuffer;
+        int nPeerReceiveBuffer;  // 0: the system's
         int nExpectedReason;
     };
     const TCase CASES[] = {
-        {"peer reads: all of it, then the close", true, 0},
-        {"peer never reads: the limit, then write failed", false, 0x1002},
+        {"peer reads: all of it, then the close", true, false, 16384, 0, 0},
+        // All of it fits in the client's socket at once, most not yet sent
+        // when the close comes.
+        {"peer reads and sent bytes never read: all of it", true, true, 1 << 20, 65536, 0},
+        {"peer never reads: the limit, then write failed", false, false, 16384, 16384, 0x1002},
     };
     for (const TCase &test : CASES) {
         SCOPED_TRACE(test.pszWhat);
         CLoopback loop;
         ASSERT_TRUE(loop.Open());
-        // A small send buffer: the queued bytes cannot all go at once.
-        CLoopback::SetBufferSize(loop.ClientSocket(), SO_SNDBUF, 16384);
-        if (!test.bPeerReads) {
-            CLoopback::SetBufferSize(loop.PeerSocket(), SO_RCVBUF, 16384);
+        CLoopback::SetBufferSize(loop.ClientSocket(), SO_SNDBUF, test.nClientSendBuffer);
+        if (test.nPeerReceiveBuffer > 0) {
+            CLoopback::SetBufferSize(loop.PeerSocket(), SO_RCVBUF, test.nPeerReceiveBuffer);
         }
         CRecordingCallback callback;
+        const int nClientSocket = loop.ClientSocket();
         CSession *pSession = new CSession(&m_reactor, loop.TakeClient(), RECV_BUFFER_SIZE);
         pSession->SetCallback(&callback);
         // A thousand requests of 200 bytes: far more than one flush writes.
@@ -187,10 +193,21 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
         for (size_t i = 0; i < COUNT; i++) {
             ASSERT_EQ(0, SendBytes(pSession->GetChannelProtocol(), Pattern(i * PACKAGE, PACKAGE)));
         }
+        if (test.bPeerSends) {
+            ASSERT_TRUE(loop.PeerWrite(Pattern(0, 1000)));
+            ASSERT_TRUE(WaitFor([&] { return CLoopback::Pending(nClientSocket) == 1000; }));
+        }
         std::string received;
         std::thread reader;
         if (test.bPeerReads) {
-            reader = std::thread([&] { received = loop.PeerRead(COUNT * PACKAGE + 1, 5000); });
+            reader = std::thread([&] {
+                if (test.bPeerSends) {
+                    // Reading starts with the peer's buffer full, when much of
+                    // the rest still waits in the client's socket.
+                    WaitFor([&] { return CLoopback::Pending(loop.PeerSocket()) >= 32768; });
+                }
+                received = loop.PeerRead(COUNT * PACKAGE + 1, 5000);
+            });
         }
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(0, pSession->Disconnect(0));
@@ -202,7 +219,9 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
             reader.join();
             EXPECT_EQ(COUNT * PACKAGE, received.size());
             EXPECT_TRUE(received == Pattern(0, COUNT * PACKAGE));
-            EXPECT_TRUE(loop.PeerSeesEof());
+            if (!test.bPeerSends) {
+                EXPECT_TRUE(loop.PeerSeesEof());
+            }
         } else {
             EXPECT_GE(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS - 50));
             EXPECT_LT(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS + 2000));

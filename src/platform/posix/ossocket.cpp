@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +67,16 @@ bool OsSetReuseAddress(OsSocket socket) {
 
 bool OsSetNoDelay(OsSocket socket) {
     return SetIntOption(socket, IPPROTO_TCP, TCP_NODELAY);
+}
+
+int OsUnacknowledgedBytes(OsSocket socket) {
+#ifdef SIOCOUTQ
+    int nCount = 0;
+    return ioctl(socket, SIOCOUTQ, &nCount) == 0 ? nCount : 0;
+#else
+    (void)socket;
+    return 0;
+#endif
 }
 
 bool OsDeferNextAck(OsSocket socket) {

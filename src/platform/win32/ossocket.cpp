@@ -72,6 +72,12 @@ bool OsSetNoDelay(OsSocket socket) {
                       sizeof(bOn)) == 0;
 }
 
+int OsUnacknowledgedBytes(OsSocket socket) {
+    // Not told by this system: an orderly close waits for no acknowledgement.
+    (void)socket;
+    return 0;
+}
+
 bool OsDeferNextAck(OsSocket socket) {
     (void)socket;
     return true;
