@@ -1,5 +1,7 @@
 #include "ftdcprotocol/ftdcprotocol.h"
 
+#include <climits>
+
 #include "channelprotocol/session.h"
 #include "datastruct/flow.h"
 #include "utility/monitor.h"
@@ -50,9 +52,11 @@ int CFtdcProtocol::OnRecvPackage(CPackage *pPackage) {
         pSubscriber->OnPackageDropped(pFtdc);
         return 0;
     }
-    if (nNumber > nExpected) {
+    // A gap, or a number past the largest count: the session is gone and the
+    // next login resumes at the count, which never overflows.
+    if (nNumber > nExpected || nExpected > INT_MAX) {
         NotifyError(SESSION_REASON_BAD_FTDC, 0, this);
-        return -1;  // a gap: the session is gone, the next login resumes here
+        return -1;
     }
     pSubscriber->HandlePackage(pFtdc);
     return 0;

@@ -4,8 +4,8 @@
 // other package to the default upper (the session's package port).
 // A series package numbered at or below the subscriber's count is dropped,
 // with a monitor event ("Sequence", level 3) and a word to the subscriber; one
-// that skips ahead is not delivered and raises 0xA001, so that the next login
-// resumes at the gap.
+// that skips ahead, or is numbered past the largest int, is not delivered and
+// raises 0xA001, so that the next login resumes at the gap.
 #pragma once
 
 #include <cstdint>

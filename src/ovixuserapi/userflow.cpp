@@ -1,5 +1,7 @@
 #include "ovixuserapi/userflow.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,32 @@ void CUserFlow::CFileCloser::operator()(FILE *pFile) const {
 
 void CUserFlow::CMappingReleaser::operator()(OsFileMapping *pMapping) const {
     OsUnmapFile(pMapping);
+}
+
+// One number of the saved line: blanks, a sign and digits, as "%d" reads
+// them, but a number outside int is refused rather than overflowed. The
+// position after it, or null.
+static const char *ParseNumber(const char *pszText, int *pValue) {
+    char *pEnd = nullptr;
+    const long long nValue = std::strtoll(pszText, &pEnd, 10);
+    if (pEnd == pszText || nValue < INT_MIN || nValue > INT_MAX) {
+        return nullptr;
+    }
+    *pValue = static_cast<int>(nValue);
+    return pEnd;
+}
+
+// The phase and the count at the start of the file, "%d,%d" as the line is
+// saved; false when they are not there or do not fit an int.
+static bool ReadCountLine(FILE *pFile, int *pPhaseNo, int *pCount) {
+    char szLine[64];
+    const size_t nRead = std::fread(szLine, 1, sizeof(szLine) - 1, pFile);
+    szLine[nRead] = '\0';
+    const char *p = ParseNumber(szLine, pPhaseNo);
+    if (p == nullptr || *p != ',') {
+        return false;
+    }
+    return ParseNumber(p + 1, pCount) != nullptr;
 }
 
 CUserFlow::CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse)
@@ -34,7 +62,7 @@ CUserFlow::CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse)
 
     int nPhaseNo = 0;
     int nCount = 0;
-    if (bReuse && std::fscanf(pFile, "%d,%d\n", &nPhaseNo, &nCount) == 2) {
+    if (bReuse && ReadCountLine(pFile, &nPhaseNo, &nCount)) {
         m_wPhaseNo = static_cast<uint16_t>(nPhaseNo);
         m_nCount = nCount;
     } else if (!Save()) {

@@ -20,8 +20,8 @@ public:
     static constexpr int LINE_LENGTH = 17;
 
     // Opens or creates <pszFlowPath><pszName>.con. With bReuse, a file that
-    // holds a phase and a count resumes them; otherwise phase and count start
-    // at 0 and are saved. Fatal when the path is null or the file can be
+    // holds a phase and a count, each within int, resumes them; otherwise
+    // phase and count start at 0 and are saved. Fatal when the path is null or the file can be
     // neither opened nor written.
     CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse);
     ~CUserFlow() override;

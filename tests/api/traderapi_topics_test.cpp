@@ -2,6 +2,7 @@
 // across runs and trading days, the front's start numbers, sequence gaps and
 // market data as the application sees it.
 #include <algorithm>
+#include <climits>
 
 #include "traderapi_fixture.h"
 
@@ -112,6 +113,30 @@ TEST_F(TraderApiTopicsTest, StartNumbersSetTheCount) {
     SendPrivateOrder(m_front, 301);
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("OnRtnOrder 301"); }));
     EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 301), m_flowDir.Read("Private.con"));
+}
+
+// A start number of the largest int: the package after it would take the
+// count past it, so it is refused as a bad package; the count file keeps the
+// largest int and the next run asks from it.
+TEST_F(TraderApiTopicsTest, CountNeverPassesTheLargestInt) {
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    m_front.Send(TID_RtnDisseminationStart, 0, 0, 0, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
+        CFTDOvixDisseminationField start = {PRIVATE_SERIES, INT_MAX};
+        package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+    });
+    SendPrivateOrder(m_front, 0x80000000u);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 40961"); }));
+    EXPECT_EQ(0, m_spi.Count("OnRtnOrder"));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, INT_MAX), m_flowDir.Read("Private.con"));
+    Release(pApi);
+
+    pApi = Connect(m_otherSpi, 1);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_otherSpi, 2));
+    EXPECT_EQ((Starts{{1, 0}, {2, INT_MAX}, {4, 0}}),
+              LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
 }
 
 TEST_F(TraderApiTopicsTest, GapOnThePrivateTopicIsNotDeliveredAndDropsTheConnection) {

@@ -136,8 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PhaseKeptTo16Bits", "70000,3\n", 4464, 3, "70000,3\n", " 4464,         4\n"},
         FileCase{"Garbage", "garbage", 0, 0, "    0,         0\n", "    0,         1\n"},
         FileCase{"OneNumber", "15\n", 0, 0, "    0,         0\n", "    0,         1\n"},
-        FileCase{"Empty", "", 0, 0, "    0,         0\n", "    0,         1\n"}),
+        FileCase{"Empty", "", 0, 0, "    0,         0\n", "    0,         1\n"},
+        FileCase{"CountPastTheLargestInt", "3,2147483648\n", 0, 0, "    0,         0\n",
+                 "    0,         1\n"},
+        FileCase{"PhasePastTheLargestInt", "4294967299,3\n", 0, 0, "    0,         0\n",
+                 "    0,         1\n"},
+        FileCase{"CountBelowTheSmallestInt", "3,-2147483649\n", 0, 0, "    0,         0\n",
+                 "    0,         1\n"}),
     [](const testing::TestParamInfo<FileCase> &info) { return info.param.pszName; });
+
+// The largest count a front can bring about (its start number) loads as it
+// was saved, with no overflow on the way.
+TEST_F(UserFlowTest, LargestCountLoadsAsSaved) {
+    Open(true)->Truncate(INT_MAX);
+    EXPECT_EQ("    0,2147483647\n", m_dir.Read("Private.con"));
+    auto pFlow = Open(true);
+    EXPECT_EQ(INT_MAX, pFlow->GetCount());
+    EXPECT_EQ("    0,2147483647\n", m_dir.Read("Private.con"));
+}
 
 // The most negative count makes a line one byte longer than the others; the
 // narrower lines after it leave its last byte, as on any in-place rewrite.
