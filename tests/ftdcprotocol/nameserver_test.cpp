@@ -131,7 +131,9 @@ TEST(NameServerText, PackageEndsAtItsFirstNulAndIsBoundedTo1024Bytes) {
         {std::string(1023, 'x') + std::string(1, '\0'), 1024},
         {std::string(1024, 'x'), -1},
         {std::string(1024, 'x') + std::string(1, '\0'), -2},
-        {std::string(5, 'x') + std::string(1, '\0') + std::string(1019, 'y'), -2},
+        // A complete text is taken whatever follows it.
+        {std::string(5, 'x') + std::string(1, '\0') + std::string(1019, 'y'), 6},
+        {std::string(1023, 'x') + std::string(1, '\0') + std::string(3000, 'y'), 1024},
         {std::string(2000, 'x'), -2},
     };
     for (const TCase &c : cases) {
@@ -367,6 +369,17 @@ TEST_F(NameServerSessionTest, HandlerThatDisconnectsStopsTheReadingOfThatInput) 
     // The socket closes just before the callback hears of it.
     EXPECT_TRUE(WaitFor([&] { return m_callback.m_nReason == SESSION_REASON_ORDERLY; }));
     EXPECT_EQ(std::vector<std::string>{std::string("first\0", 6)}, m_handler.Texts());
+}
+
+// The name server's reply and more bytes after it arrive in one read, more
+// than a text may hold in all: the reply is taken.
+TEST_F(NameServerSessionTest, ReplyFollowedByMoreBytesInTheSameReadIsTaken) {
+    m_handler.m_bDisconnect = true;
+    const std::string reply("tcp://127.0.0.1:12345\r\n\0", 24);
+    Send(reply + std::string(1500, 'y'));
+    ASSERT_TRUE(PeerCloses(m_peer.get()));
+    EXPECT_TRUE(WaitFor([&] { return m_callback.m_nReason == SESSION_REASON_ORDERLY; }));
+    EXPECT_EQ(std::vector<std::string>{reply}, m_handler.Texts());
 }
 
 namespace {
