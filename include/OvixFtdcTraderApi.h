@@ -171,7 +171,11 @@ public:
        threads may wait. 1 at once before Init and on the worker thread
        (inside a callback), where waiting would never end. */
     virtual int Join() = 0;
-    /* The trading day of the last successful login (eight digits), or empty. */
+    /* The trading day of the last successful login, in this run or an
+       earlier one on the same flow path (eight digits from a well-behaved
+       front, at most eight characters), or empty. The text stays valid and
+       unchanged at least until the next login response; copy it to keep it
+       longer. */
     virtual const char *GetTradingDay() = 0;
     /* A front or a name server: "tcp://" or "ssl://", a dotted IPv4 host,
        ":" and a port from 1 to 65535, e.g. "tcp://127.0.0.1:17001". Also

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "datastruct/csvparser.h"
 #include "utility/convertpath.h"
@@ -24,7 +25,7 @@ int ParseDecimal(const char *pszText) {
 }  // namespace
 
 CResumeFile::CResumeFile(const std::string &path)
-    : m_path(path), m_pszTradingDay(nullptr), m_nDataCenterID(0) {
+    : m_path(path), m_szTradingDays(), m_pszTradingDay(m_szTradingDays[0]), m_nDataCenterID(0) {
     char szContent[MAX_READ + 1];
     size_t nRead = 0;
     FILE *pFile = OpenConvertedFile(m_path.c_str(), "rb");
@@ -38,7 +39,8 @@ CResumeFile::CResumeFile(const std::string &path)
     if (pFile != nullptr) {
         CCsvParser parser(szContent);
         int nVersion = 0;
-        std::string tradingDay;
+        char szDay[MAX_TRADING_DAY_LENGTH + 1] = "";
+        bool bDayStorable = false;
         int nDataCenterID = 0;
         int nFields = 0;
         for (const char *pszField = parser.GetNextField(); pszField != nullptr;
@@ -47,14 +49,16 @@ CResumeFile::CResumeFile(const std::string &path)
             if (nFields == 1) {
                 nVersion = ParseDecimal(pszField);
             } else if (nFields == 2) {
-                tradingDay = pszField;
+                bDayStorable = CutStorableDay(pszField, szDay);
             } else if (nFields == 3) {
                 nDataCenterID = ParseDecimal(pszField);
             }
         }
-        bGood = nFields == 3 && nVersion == VERSION;
+        // A day the file could not give back as it is (a quoted comma) is
+        // no good either: the next save would not read back.
+        bGood = nFields == 3 && nVersion == VERSION && bDayStorable;
         if (bGood) {
-            Publish(tradingDay.c_str(), nDataCenterID);
+            Publish(szDay, nDataCenterID);
         }
     }
     if (!bGood) {
@@ -63,19 +67,43 @@ CResumeFile::CResumeFile(const std::string &path)
     }
 }
 
-void CResumeFile::Update(const char *pszTradingDay, int nDataCenterID) {
+bool CResumeFile::Update(const char *pszTradingDay, int nDataCenterID) {
+    char szDay[MAX_TRADING_DAY_LENGTH + 1];
+    if (!CutStorableDay(pszTradingDay != nullptr ? pszTradingDay : "", szDay)) {
+        return false;
+    }
     CMutexGuard guard(m_lock);
-    Publish(pszTradingDay != nullptr ? pszTradingDay : "", nDataCenterID);
+    if (std::strcmp(szDay, GetTradingDay()) == 0 && nDataCenterID == GetDataCenterID()) {
+        return true;
+    }
+    Publish(szDay, nDataCenterID);
     Save();
+    return true;
+}
+
+bool CResumeFile::CutStorableDay(const char *pszTradingDay,
+                                 char (&szDay)[MAX_TRADING_DAY_LENGTH + 1]) {
+    int nLength = 0;
+    for (; nLength < MAX_TRADING_DAY_LENGTH && pszTradingDay[nLength] != '\0'; nLength++) {
+        const char ch = pszTradingDay[nLength];
+        if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') {
+            return false;
+        }
+        szDay[nLength] = ch;
+    }
+    szDay[nLength] = '\0';
+    return true;
 }
 
 void CResumeFile::Publish(const char *pszTradingDay, int nDataCenterID) {
-    size_t nLength = 0;
-    while (nLength < MAX_TRADING_DAY_LENGTH && pszTradingDay[nLength] != '\0') {
-        nLength++;
+    const char *pszCurrent = GetTradingDay();
+    char *pszOther = pszCurrent == m_szTradingDays[0] ? m_szTradingDays[1] : m_szTradingDays[0];
+    if (std::strcmp(pszCurrent, pszTradingDay) != 0) {
+        if (std::strcmp(pszOther, pszTradingDay) != 0) {
+            std::strcpy(pszOther, pszTradingDay);
+        }
+        m_pszTradingDay.store(pszOther, std::memory_order_release);
     }
-    const auto it = m_tradingDays.emplace(pszTradingDay, nLength).first;
-    m_pszTradingDay.store(it->c_str(), std::memory_order_release);
     m_nDataCenterID.store(nDataCenterID, std::memory_order_release);
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include "flowdir.h"
@@ -62,7 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Missing", false, "", "", 0, FRESH}, LoadCase{"Empty", true, "", "", 0, FRESH},
         LoadCase{"Garbage", true, "\x7f\x01zz\n", "", 0, FRESH},
         LoadCase{"UnclosedQuote", true, "1,\"20240105,3\n", "", 0, FRESH},
-        LoadCase{"ThirdFieldPast99Bytes", true, PAST_99, "", 0, FRESH}),
+        LoadCase{"ThirdFieldPast99Bytes", true, PAST_99, "", 0, FRESH},
+        // Days the reader gives back but a save could not write the same way.
+        LoadCase{"QuotedDayWithAComma", true, "1,\"2024,105\",3\n", "", 0, FRESH},
+        LoadCase{"QuotedDayWithAQuote", true, "1,\"2024\"\"105\",3\n", "", 0, FRESH},
+        LoadCase{"QuotedCommaPastTheEighthCharacter", true, "1,\"20240105,9\",3\n", "20240105", 3,
+                 "1,\"20240105,9\",3\n"}),
     [](const testing::TestParamInfo<LoadCase> &info) { return info.param.pszName; });
 
 TEST(ResumeFile, UpdateStoresAndSavesForTheNextRun) {
@@ -86,6 +92,75 @@ TEST(ResumeFile, UpdateStoresAndSavesForTheNextRun) {
     next.Update(nullptr, 0);
     EXPECT_STREQ("", next.GetTradingDay());
     EXPECT_EQ(FRESH, dir.Read(RESUME));
+}
+
+// A day that the file could not give back the way it was written is refused:
+// the day, the id and the file stay as they were. Whatever is stored reads
+// back the same at the next start.
+TEST(ResumeFile, DayTheFileCannotHoldIsRefusedAndWhatIsStoredReadsBack) {
+    struct TCase {
+        const char *pszName;
+        const char *pszDay;
+        bool bStored;
+        const char *pszDayAfter;
+    };
+    const TCase cases[] = {
+        {"Plain", "20270104", true, "20270104"},
+        {"Comma", "2027,104", false, "20240105"},
+        {"Quote", "\"2027014", false, "20240105"},
+        {"CarriageReturn", "2027\r104", false, "20240105"},
+        {"LineFeed", "2027010\n", false, "20240105"},
+        {"CommaPastTheEighthCharacter", "20270104,", true, "20270104"},
+        {"BlanksAndOtherControlBytes", " \t\x01\x7f\xe4\x9b ", true, " \t\x01\x7f\xe4\x9b "},
+        {"Empty", "", true, ""},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CFlowDirectory dir;
+        CResumeFile file(dir.File(RESUME));
+        ASSERT_TRUE(file.Update("20240105", 3));
+        const std::string before = dir.Read(RESUME);
+        EXPECT_EQ(c.bStored, file.Update(c.pszDay, 9));
+        EXPECT_STREQ(c.pszDayAfter, file.GetTradingDay());
+        EXPECT_EQ(c.bStored ? 9 : 3, file.GetDataCenterID());
+        if (!c.bStored) {
+            EXPECT_EQ(before, dir.Read(RESUME));
+        }
+        CResumeFile next(dir.File(RESUME));
+        EXPECT_STREQ(file.GetTradingDay(), next.GetTradingDay());
+        EXPECT_EQ(file.GetDataCenterID(), next.GetDataCenterID());
+    }
+}
+
+// A front naming a new day in every login answer: each text handed out stays
+// valid until the next update, and the same two texts are used throughout.
+TEST(ResumeFile, DayTextStaysValidUntilTheNextUpdateAndMemoryStaysTwoTexts) {
+    CFlowDirectory dir;
+    CResumeFile file(dir.File(RESUME));
+    std::set<const char *> texts;
+    for (int i = 0; i < 1000; i++) {
+        const std::string day = std::to_string(20270000 + i);
+        const char *pszBefore = file.GetTradingDay();
+        const std::string before = pszBefore;
+        ASSERT_TRUE(file.Update(day.c_str(), i));
+        ASSERT_EQ(before, pszBefore);
+        ASSERT_EQ(day, file.GetTradingDay());
+        texts.insert(file.GetTradingDay());
+    }
+    EXPECT_EQ(2u, texts.size());
+    EXPECT_EQ("1,20270999,999\n", dir.Read(RESUME));
+}
+
+// A login answer that repeats the stored day and id does not rewrite the file.
+TEST(ResumeFile, SameValuesAreNotWrittenAgain) {
+    CFlowDirectory dir;
+    CResumeFile file(dir.File(RESUME));
+    ASSERT_TRUE(file.Update("20270104", 2));
+    dir.Write(RESUME, "left by the test");
+    ASSERT_TRUE(file.Update("20270104", 2));
+    EXPECT_EQ("left by the test", dir.Read(RESUME));
+    ASSERT_TRUE(file.Update("20270104", 3));
+    EXPECT_EQ("1,20270104,3\n", dir.Read(RESUME));
 }
 
 TEST(ResumeFile, UnwritableFileKeepsTheValuesInMemory) {
