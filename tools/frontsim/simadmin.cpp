@@ -220,6 +220,10 @@ bool CAdminHttp::Start(const std::string &sHost, int nPort, std::string *pError)
         return false;
     }
     m_thread = std::thread([this] { m_pHttp->listen_after_bind(); });
+    // A stop before the loop has begun would be lost: wait for it to run.
+    while (!m_pHttp->is_running()) {
+        std::this_thread::yield();
+    }
     return true;
 }
 
