@@ -97,13 +97,15 @@ int CChannelProtocol::Drain(unsigned int nLimitMs) {
         }
         // Written is not yet delivered: closing a socket with input left
         // unread resets the connection, and the system then drops what the
-        // peer has not acknowledged.
+        // peer has not acknowledged. (A closed channel's socket number may
+        // belong to another socket by now: it is not asked.)
         const bool bCached = !m_sendCache.IsEmpty();
-        if (!bCached && OsUnacknowledgedBytes(m_pChannel->GetId()) <= 0) {
+        const bool bConnected = m_pChannel->IsConnected();
+        if (!bCached && (!bConnected || OsUnacknowledgedBytes(m_pChannel->GetId()) <= 0)) {
             return 0;
         }
         const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
-        if (nElapsed >= nLimitMs || !m_pChannel->IsConnected()) {
+        if (nElapsed >= nLimitMs || !bConnected) {
             return 1;
         }
         if (bCached) {
