@@ -53,6 +53,10 @@ public:
     CSilentListener &operator=(const CSilentListener &) = delete;
 
     int GetPort() const { return m_nPort; }
+    // The connections FillQueue completed, and those Drain accepted: the
+    // queued ones and any attempt that got through after them.
+    int GetQueued() const { return m_nQueued; }
+    int GetAccepted() const { return m_nAccepted; }
     void Close() {
         if (m_nSocket >= 0) {
             close(m_nSocket);
@@ -74,6 +78,7 @@ public:
                 return;
             }
             close(nSocket);
+            m_nAccepted++;
         }
     }
     // Connects until an attempt no longer completes within 200 ms.
@@ -96,6 +101,7 @@ public:
             if (!bConnected) {
                 return;
             }
+            m_nQueued++;
         }
     }
 
@@ -103,4 +109,6 @@ private:
     int m_nSocket = -1;
     int m_nPort = 0;
     std::vector<int> m_fillers;
+    int m_nQueued = 0;
+    int m_nAccepted = 0;
 };

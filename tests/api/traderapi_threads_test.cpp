@@ -379,6 +379,7 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     if (c.nScenario == SCENARIO_LOSS_AND_RECONNECTION) {
         EXPECT_EQ("lost 0", calls.back().event);
     } else {
+        EXPECT_GT(listener.GetAccepted(), listener.GetQueued()) << "the attempt never got through";
         EXPECT_EQ(0u, calls.size());
     }
 }
