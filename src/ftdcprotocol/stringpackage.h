@@ -9,7 +9,7 @@
 
 class CStringPackage : public CPackage {
 public:
-    static const int MAX_LENGTH = 1024;
+    static constexpr int MAX_LENGTH = 1024;
 
     int GetActiveID() override { return 0; }
     // The text's length including its NUL, and the window narrowed to it; -1
