@@ -110,12 +110,14 @@ TEST_F(TraderApiCreateTest, CreateReturnsNullWhenAnyAllocationFails) {
     EXPECT_GT(nIndex, 10);
 }
 
+enum TOperationStart { NO_FRONT, FRONT_ADDED, CONNECTED };
+
 // An operation, run with an allocation failing, and whether it did its work
 // on the run without a failure.
 struct TOperationCase {
     const char *pszName;
-    bool bConnectFirst;
-    std::function<int(COvixFtdcTraderApi *pApi)> operation;
+    TOperationStart nStart;  // the object before the operation
+    std::function<int(COvixFtdcTraderApi *pApi, char *pszFront)> operation;
     std::function<bool(int nResult, CEventRecorder &spi, const CFlowDirectory &dir)> done;
 };
 
@@ -131,53 +133,71 @@ class TraderApiOutOfMemoryTest : public TraderApiFixture,
 // exception leaves the library, nothing is lost or left half made.
 TEST_P(TraderApiOutOfMemoryTest, NoExceptionLeavesTheOperationAndItCanBeRepeated) {
     const TOperationCase &c = GetParam();
-    COvixFtdcTraderApi *pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
-    if (c.bConnectFirst) {
+    std::string front = "tcp://127.0.0.1:" + std::to_string(m_front.GetPort());
+    COvixFtdcTraderApi *pApi = nullptr;
+    if (c.nStart == NO_FRONT) {
+        pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowDir.Path());
+        m_apis.push_back(pApi);
+        pApi->SetCallback(&m_spi);
+    } else {
+        pApi = NewApi(&m_spi, m_flowDir.Path(), m_front.GetPort());
+    }
+    if (c.nStart == CONNECTED) {
         pApi->Init();
         ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
         ASSERT_TRUE(Login(pApi, m_spi, 1));
     }
     int nResult = 0;
     long nIndex = 0;
-    while (RunWithFailingAllocation(nIndex, [&] { nResult = c.operation(pApi); })) {
+    while (RunWithFailingAllocation(nIndex, [&] { nResult = c.operation(pApi, &front[0]); })) {
         nIndex++;
+    }
+    if (c.nStart == NO_FRONT) {
+        pApi->Init();
     }
     EXPECT_GT(nIndex, 0) << "the operation allocates, so some run failed";
     EXPECT_TRUE(c.done(nResult, m_spi, m_flowDir)) << "after " << nIndex << " failed allocations";
 }
 
+bool ConnectionUp(int, CEventRecorder &spi, const CFlowDirectory &) {
+    return WaitFor([&] { return spi.Has("up"); });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Operations, TraderApiOutOfMemoryTest,
-    testing::Values(TOperationCase{"SubscribePrivate", false,
-                                   [](COvixFtdcTraderApi *pApi) {
-                                       pApi->SubscribePrivate(1);
-                                       return 0;
-                                   },
-                                   [](int, CEventRecorder &, const CFlowDirectory &dir) {
-                                       return dir.Exists("Private.con");
-                                   }},
-                    TOperationCase{"Init", false,
-                                   [](COvixFtdcTraderApi *pApi) {
-                                       pApi->Init();
-                                       return 0;
-                                   },
-                                   [](int, CEventRecorder &spi, const CFlowDirectory &) {
-                                       return WaitFor([&] { return spi.Has("up"); });
-                                   }},
-                    TOperationCase{"ReqUserLogin", true,
-                                   [](COvixFtdcTraderApi *pApi) { return ReqLogin(pApi, 7); },
-                                   [](int nResult, CEventRecorder &spi, const CFlowDirectory &) {
-                                       return nResult == 0 && WaitFor([&] {
-                                                  return spi.Has("OnRspUserLogin 7 last");
-                                              });
-                                   }},
-                    TOperationCase{"ReqOrderInsert", true,
-                                   [](COvixFtdcTraderApi *pApi) { return InsertOrder(pApi, 8); },
-                                   [](int nResult, CEventRecorder &spi, const CFlowDirectory &) {
-                                       return nResult == 0 && WaitFor([&] {
-                                                  return spi.Has("OnRspOrderInsert 8 last");
-                                              });
-                                   }}),
+    testing::Values(
+        TOperationCase{"AddFront", NO_FRONT,
+                       [](COvixFtdcTraderApi *pApi, char *pszFront) {
+                           pApi->AddFront(pszFront);
+                           return 0;
+                       },
+                       ConnectionUp},
+        TOperationCase{"SubscribePrivate", FRONT_ADDED,
+                       [](COvixFtdcTraderApi *pApi, char *) {
+                           pApi->SubscribePrivate(1);
+                           return 0;
+                       },
+                       [](int, CEventRecorder &, const CFlowDirectory &dir) {
+                           return dir.Exists("Private.con");
+                       }},
+        TOperationCase{"Init", FRONT_ADDED,
+                       [](COvixFtdcTraderApi *pApi, char *) {
+                           pApi->Init();
+                           return 0;
+                       },
+                       ConnectionUp},
+        TOperationCase{"ReqUserLogin", CONNECTED,
+                       [](COvixFtdcTraderApi *pApi, char *) { return ReqLogin(pApi, 7); },
+                       [](int nResult, CEventRecorder &spi, const CFlowDirectory &) {
+                           return nResult == 0 &&
+                                  WaitFor([&] { return spi.Has("OnRspUserLogin 7 last"); });
+                       }},
+        TOperationCase{"ReqOrderInsert", CONNECTED,
+                       [](COvixFtdcTraderApi *pApi, char *) { return InsertOrder(pApi, 8); },
+                       [](int nResult, CEventRecorder &spi, const CFlowDirectory &) {
+                           return nResult == 0 &&
+                                  WaitFor([&] { return spi.Has("OnRspOrderInsert 8 last"); });
+                       }}),
     CaseName<TOperationCase>);
 
 struct TFlowPathCase {
