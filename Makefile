@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize demo clean
+.PHONY: all deps build test bench sanitize demo install package install-check clean
 
 all: build
 
@@ -43,6 +43,22 @@ demo: build
 	echo "--- client demo2:"; cat traderdemo-demo2.out; \
 	echo "--- what the simulator logged (build/frontsim.log):"; cat frontsim.log; \
 	test $$first -eq 0 && test $$second -eq 0
+
+# `make install PREFIX=/opt/ovix` (default /usr/local): the public headers,
+# both libraries, the CMake package and the pkg-config files.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package, in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack
+
+# A project outside the tree built against the installed library (CMake
+# package and pkg-config, shared and static) and as a subproject, each run
+# against ovix-frontsim; then the Debian package's contents.
+install-check: build
+	tests/install/check.sh $(BUILD_DIR)
 
 # The test suite under AddressSanitizer with UndefinedBehaviorSanitizer, and
 # under ThreadSanitizer, each in a build folder of its own.

@@ -7,6 +7,7 @@
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "network/channel.h"
 #include "sslnetwork/sslnetworkfactory.h"
+#include "tcpnetwork/tcpnetworkfactory.h"
 #include "utility/convertpath.h"
 #include "utility/dateutil.h"
 
@@ -42,6 +43,9 @@ CTraderApiEngine *CTraderApiEngine::Create(const char *pszFlowPath, const char *
     if (!PrepareFlowPath(pszPath, std::string(pszPath) + pszName + RESUME_FILE_SUFFIX)) {
         return nullptr;
     }
+    // Named so that a static link takes the TCP factory in (the TLS one is
+    // named by SetCertificateFiles); both registered when the program loaded.
+    CTcpNetworkFactory::GetTcpInstance();
     std::unique_ptr<CWorkerReactor> pReactor(new CWorkerReactor(pClockSource));
     CTraderApiEngine *pEngine = new CTraderApiEngine(pReactor.get(), pszPath, pszName);
     pReactor.release();  // the engine's from here on

@@ -28,5 +28,13 @@ bool CTcpNetworkFactory::KnowsChannel(const char *pszChannel) const {
     return std::strcmp(pszChannel, TCP_KIND) == 0 || CNetworkFactory::KnowsChannel(pszChannel);
 }
 
-// Process-wide: the one TCP factory, registered in the chain at load.
-static CTcpNetworkFactory s_tcpNetworkFactory;
+CTcpNetworkFactory *CTcpNetworkFactory::GetTcpInstance() {
+    // Process-wide: the one TCP factory of the chain.
+    static CTcpNetworkFactory s_factory;
+    return &s_factory;
+}
+
+// Builds the process-wide factory, and so registers it, when the library is
+// loaded.
+[[maybe_unused]] static CTcpNetworkFactory *const s_pLoadedFactory =
+    CTcpNetworkFactory::GetTcpInstance();

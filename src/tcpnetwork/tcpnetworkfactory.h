@@ -1,6 +1,6 @@
 // The network factory for the channel kind "tcp" (exact, case-sensitive):
 // creates CTcpClient and CTcpServer objects, and passes every other kind down
-// the chain. One static instance registers itself when the library is loaded.
+// the chain. The one instance registers itself when the library is loaded.
 #pragma once
 
 #include "network/networkfactory.h"
@@ -13,4 +13,8 @@ public:
     CServer *CreateServer(const CServiceName *pName) override;
     CClient *CreateClient(const CServiceName *pName) override;
     bool KnowsChannel(const char *pszChannel) const override;
+
+    // The process-wide factory of the chain. The engine names it, so that a
+    // static link of the library takes this file in.
+    static CTcpNetworkFactory *GetTcpInstance();
 };
