@@ -355,7 +355,7 @@ void CExchange::Match(TSimOrder &order, TInstrumentBook &book, const TMatchOrder
 void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResult &result) {
     // m_orders does not grow below, so the references stay valid.
     for (const TMatchFill &fill : m_fills) {
-        TSimOrder &resting = m_orders[m_orderIndex[book.restingOrders[fill.nRestingId]]];
+        TSimOrder &resting = m_orders[book.restingOrders[fill.nRestingId]];
         const double dPrice = resting.record.LimitPrice;
         const std::string sTradeId = NextId("trade");
         if (fill.nRestingLeft == 0) {
@@ -366,7 +366,7 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
         ApplyFill(order, book, dPrice, fill.nVolume, sTradeId);
     }
     if (result.nResting > 0) {
-        book.restingOrders[order.nBookId] = order.record.OrderSysID;
+        book.restingOrders[order.nBookId] = static_cast<size_t>(&order - m_orders.data());
     } else {
         order.nBookId = 0;
     }
@@ -605,19 +605,30 @@ void CExchange::PublishToInvestorUsers(const std::string &sBroker, const std::st
 }
 
 void CExchange::SaveOrder(const TSimOrder &order) {
-    if (m_pStore != nullptr) {
-        m_pStore->SaveOrder(order);
-    }
+    m_changedOrders.insert(static_cast<size_t>(&order - m_orders.data()));
 }
 
 void CExchange::SaveAccount(const TSimAccount &account) {
-    if (m_pStore != nullptr) {
-        m_pStore->SaveAccount(m_sTradingDay, account);
-    }
+    m_changedAccounts.insert(account.sBroker + "/" + account.sInvestor);
 }
 
 void CExchange::SavePosition(const TSimPosition &position) {
+    m_changedPositions.insert(static_cast<size_t>(&position - m_positions.data()));
+}
+
+void CExchange::WriteChanges() {
     if (m_pStore != nullptr) {
-        m_pStore->SavePosition(m_sTradingDay, position);
+        for (size_t nOrder : m_changedOrders) {
+            m_pStore->SaveOrder(m_orders[nOrder]);
+        }
+        for (const std::string &sAccount : m_changedAccounts) {
+            m_pStore->SaveAccount(m_sTradingDay, m_accounts[sAccount]);
+        }
+        for (size_t nPosition : m_changedPositions) {
+            m_pStore->SavePosition(m_sTradingDay, m_positions[nPosition]);
+        }
     }
+    m_changedOrders.clear();
+    m_changedAccounts.clear();
+    m_changedPositions.clear();
 }

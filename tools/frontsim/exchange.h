@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OvixFtdcUserApiStruct.h"
@@ -56,7 +58,8 @@ public:
     // become yesterday's, topics start again.
     void NewTradingDay(const std::string &sTradingDay);
 
-    // Writes the id counters and ends the store's open transaction.
+    // Writes what changed and the id counters, and ends the store's open
+    // transaction: what was answered before is then kept.
     void Commit();
 
     // 0 when the user may log in, else the error id.
@@ -95,7 +98,7 @@ private:
     struct TInstrumentBook {
         TSimInstrument config;
         COrderBook book;
-        std::map<uint64_t, std::string> restingOrders;  // book id -> OrderSysID
+        std::unordered_map<uint64_t, size_t> restingOrders;  // book id -> position in m_orders
     };
 
     const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
@@ -122,9 +125,12 @@ private:
     void PublishOrder(const TSimOrder &order);
     void RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input, int nErrorId,
                      TSimAnswer *pAnswer);
+    // An order, account or position changed: it is written to the store at
+    // the next commit, once however often it changed meanwhile.
     void SaveOrder(const TSimOrder &order);
     void SaveAccount(const TSimAccount &account);
     void SavePosition(const TSimPosition &position);
+    void WriteChanges();
     void PublishToInvestorUsers(const std::string &sBroker, const std::string &sInvestor,
                                 unsigned int nTid, const CFieldDescriptor *pType,
                                 const void *pRecord);
@@ -141,12 +147,15 @@ private:
     std::map<std::string, std::string> m_passwords;  // "broker/user" -> password, in memory only
     std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
     std::vector<TSimPosition> m_positions;
-    std::map<std::string, size_t> m_positionIndex;
-    std::vector<TSimOrder> m_orders;             // in order of insertion
-    std::map<std::string, size_t> m_orderIndex;  // OrderSysID -> position in m_orders
-    std::map<std::string, size_t> m_localIndex;  // "user/UserOrderLocalID" -> position
+    std::unordered_map<std::string, size_t> m_positionIndex;
+    std::vector<TSimOrder> m_orders;                       // in order of insertion
+    std::unordered_map<std::string, size_t> m_orderIndex;  // OrderSysID -> position in m_orders
+    std::unordered_map<std::string, size_t> m_localIndex;  // "user/UserOrderLocalID" -> position
     std::vector<CFTDOvixTradeField> m_trades;
     std::map<std::string, uint64_t> m_counters;             // id counters of the day
     std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
     std::vector<TMatchFill> m_fills;
+    std::set<size_t> m_changedOrders;  // positions in m_orders
+    std::set<std::string> m_changedAccounts;
+    std::set<size_t> m_changedPositions;  // positions in m_positions
 };

@@ -42,7 +42,7 @@ void CExchange::Start(const std::string &sTradingDay) {
                     TInstrumentBook &book = *m_books[order.record.InstrumentID];
                     std::vector<TMatchFill> fills;
                     book.book.Submit(MatchTermsOf(order, book.config), &fills);
-                    book.restingOrders[order.nBookId] = order.record.OrderSysID;
+                    book.restingOrders[order.nBookId] = m_orders.size() - 1;
                 }
             });
             m_pStore->LoadTrades(
@@ -95,6 +95,7 @@ void CExchange::Start(const std::string &sTradingDay) {
 }
 
 void CExchange::NewTradingDay(const std::string &sTradingDay) {
+    WriteChanges();
     // Good-for-day orders end with their day.
     for (TSimOrder &order : m_orders) {
         if (order.nBookId != 0) {
@@ -140,6 +141,7 @@ void CExchange::Commit() {
     if (m_pStore == nullptr) {
         return;
     }
+    WriteChanges();
     for (const auto &counter : m_counters) {
         m_pStore->SetSetting(m_sTradingDay + "/" + counter.first, std::to_string(counter.second));
     }

@@ -206,14 +206,12 @@ bool CFrontServer::DecodeRequest(CFtdcPackage *pPackage) {
 
 void CFrontServer::Handle(TClient &client, CFtdcPackage *pPackage) {
     const unsigned int nTid = pPackage->GetTID();
+    // The answers join the connection's send cache, which the reactor writes
+    // out in this turn of its loop, many answers in one write.
     if (nTid == TID_ReqUserLogin) {
         Login(client, pPackage);
     } else {
         Dispatch(client, pPackage);
-    }
-    // The answers leave in this turn, before the next request is read.
-    if (FindClient(client.pSession->GetSessionID()) != nullptr) {
-        client.pSession->GetChannelProtocol()->Flush();
     }
 }
 

@@ -7,8 +7,13 @@
 namespace {
 
 const char SCHEMA[] =
+    // A write-ahead log without waits for the disk: a commit is in the
+    // system's file cache when it returns, which a clean stop, or the end of
+    // the process in any way, keeps; only a crash of the machine could lose
+    // the last commits.
     "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;"
+    "PRAGMA synchronous=OFF;"
+    "PRAGMA cache_size=-65536;"
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS accounts(day TEXT, broker TEXT, investor TEXT, account TEXT,"
     " pre_balance REAL, deposit REAL, withdraw REAL, close_profit REAL, margin REAL,"
@@ -25,7 +30,7 @@ const char SCHEMA[] =
     " investor TEXT, instrument TEXT, direction TEXT, price REAL, volume INTEGER, record BLOB,"
     " PRIMARY KEY(day, trade_id, order_sys_id));"
     "CREATE TABLE IF NOT EXISTS topics(day TEXT, series INTEGER, topic_key TEXT, number INTEGER,"
-    " package BLOB, PRIMARY KEY(day, series, topic_key, number));";
+    " package BLOB);";
 
 void BindText(sqlite3_stmt *pStatement, int nIndex, const std::string &sText) {
     sqlite3_bind_text(pStatement, nIndex, sText.c_str(), static_cast<int>(sText.size()),
@@ -72,9 +77,16 @@ void ForEachRow(sqlite3 *pDb, const char *pszSql, const std::string &sDay,
 
 }  // namespace
 
+bool CStateStore::TBatch::IsEmpty() const {
+    return settings.empty() && accounts.empty() && positions.empty() && orders.empty() &&
+           trades.empty() && topics.empty();
+}
+
 CStateStore::CStateStore()
     : m_pDb(nullptr),
-      m_bInTransaction(false),
+      m_pBatch(new TBatch),
+      m_bWriting(false),
+      m_bStopping(false),
       m_pSaveAccount(nullptr),
       m_pSavePosition(nullptr),
       m_pSaveOrder(nullptr),
@@ -86,7 +98,15 @@ CStateStore::~CStateStore() {
     if (m_pDb == nullptr) {
         return;
     }
-    Commit();
+    if (m_writer.joinable()) {
+        Commit();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_bStopping = true;
+        }
+        m_changed.notify_all();
+        m_writer.join();
+    }
     for (sqlite3_stmt *pStatement : {m_pSaveAccount, m_pSavePosition, m_pSaveOrder, m_pSaveTrade,
                                      m_pSaveTopic, m_pSetSetting}) {
         sqlite3_finalize(pStatement);
@@ -95,7 +115,13 @@ CStateStore::~CStateStore() {
 }
 
 bool CStateStore::Open(const std::string &sPath, std::string *pError) {
-    if (sqlite3_open(sPath.c_str(), &m_pDb) != SQLITE_OK) {
+    // Process-wide, and only taken before SQLite's first use: no memory
+    // statistics, which take a lock on every allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    // One thread uses the connection: SQLite's own locking is not needed.
+    if (sqlite3_open_v2(sPath.c_str(), &m_pDb,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
         sqlite3_close(m_pDb);
         m_pDb = nullptr;
@@ -114,13 +140,15 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError) {
     m_pSaveOrder = Prepare(
         "INSERT OR REPLACE INTO orders VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
     m_pSaveTrade = Prepare("INSERT OR REPLACE INTO trades VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    m_pSaveTopic = Prepare("INSERT OR REPLACE INTO topics VALUES(?1,?2,?3,?4,?5)");
+    // Topic packages are only ever added, in their order: no key to keep up.
+    m_pSaveTopic = Prepare("INSERT INTO topics VALUES(?1,?2,?3,?4,?5)");
     m_pSetSetting = Prepare("INSERT OR REPLACE INTO settings VALUES(?1,?2)");
     if (m_pSaveAccount == nullptr || m_pSavePosition == nullptr || m_pSaveOrder == nullptr ||
         m_pSaveTrade == nullptr || m_pSaveTopic == nullptr || m_pSetSetting == nullptr) {
         *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
         return false;
     }
+    m_writer = std::thread([this] { WriteBatches(); });
     return true;
 }
 
@@ -130,18 +158,89 @@ sqlite3_stmt *CStateStore::Prepare(const char *pszSql) {
     return pStatement;
 }
 
-void CStateStore::Begin() {
-    if (!m_bInTransaction) {
-        sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
-        m_bInTransaction = true;
+void CStateStore::Commit() {
+    if (m_pBatch->IsEmpty()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_queue.push_back(std::move(m_pBatch));
+    }
+    m_changed.notify_all();
+    m_pBatch.reset(new TBatch);
+}
+
+void CStateStore::Drain() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_queue.empty() && !m_bWriting; });
+}
+
+void CStateStore::WriteBatches() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_queue.empty() || m_bStopping; });
+        if (m_queue.empty()) {
+            return;  // stopping, and everything is written
+        }
+        std::unique_ptr<TBatch> pBatch = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_bWriting = true;
+        lock.unlock();
+        Write(*pBatch);
+        lock.lock();
+        m_bWriting = false;
+        m_changed.notify_all();
     }
 }
 
-void CStateStore::Commit() {
-    if (m_bInTransaction) {
-        sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
-        m_bInTransaction = false;
+void CStateStore::Write(const TBatch &batch) {
+    sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto &setting : batch.settings) {
+        WriteSetting(setting.first, setting.second);
     }
+    for (const auto &account : batch.accounts) {
+        WriteAccount(account.first, account.second);
+    }
+    for (const auto &position : batch.positions) {
+        WritePosition(position.first, position.second);
+    }
+    for (const TSimOrder &order : batch.orders) {
+        WriteOrder(order);
+    }
+    for (const CFTDOvixTradeField &trade : batch.trades) {
+        WriteTrade(trade);
+    }
+    for (const TTopicRow &row : batch.topics) {
+        WriteTopic(row);
+    }
+    sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void CStateStore::SetSetting(const std::string &sKey, const std::string &sValue) {
+    m_pBatch->settings.emplace_back(sKey, sValue);
+}
+
+void CStateStore::SaveAccount(const std::string &sDay, const TSimAccount &account) {
+    m_pBatch->accounts.emplace_back(sDay, account);
+}
+
+void CStateStore::SavePosition(const std::string &sDay, const TSimPosition &position) {
+    m_pBatch->positions.emplace_back(sDay, position);
+}
+
+void CStateStore::SaveOrder(const TSimOrder &order) {
+    m_pBatch->orders.push_back(order);
+}
+
+void CStateStore::SaveTrade(const CFTDOvixTradeField &trade) {
+    m_pBatch->trades.push_back(trade);
+}
+
+void CStateStore::SaveTopicPackage(uint16_t wSeries, const std::string &sKey, int nNumber,
+                                   const void *pData, int nLength) {
+    m_pBatch->topics.push_back(
+        {m_sDay, wSeries, sKey, nNumber,
+         std::string(static_cast<const char *>(pData), static_cast<size_t>(nLength))});
 }
 
 void CStateStore::Run(sqlite3_stmt *pStatement) {
@@ -151,6 +250,7 @@ void CStateStore::Run(sqlite3_stmt *pStatement) {
 }
 
 bool CStateStore::GetSetting(const std::string &sKey, std::string *pValue) {
+    Drain();
     bool bFound = false;
     ForEachRow(m_pDb, "SELECT value FROM settings WHERE key = ?1", sKey, [&](sqlite3_stmt *p) {
         *pValue = ColumnText(p, 0);
@@ -159,15 +259,13 @@ bool CStateStore::GetSetting(const std::string &sKey, std::string *pValue) {
     return bFound;
 }
 
-void CStateStore::SetSetting(const std::string &sKey, const std::string &sValue) {
-    Begin();
+void CStateStore::WriteSetting(const std::string &sKey, const std::string &sValue) {
     BindText(m_pSetSetting, 1, sKey);
     BindText(m_pSetSetting, 2, sValue);
     Run(m_pSetSetting);
 }
 
-void CStateStore::SaveAccount(const std::string &sDay, const TSimAccount &account) {
-    Begin();
+void CStateStore::WriteAccount(const std::string &sDay, const TSimAccount &account) {
     sqlite3_stmt *p = m_pSaveAccount;
     BindText(p, 1, sDay);
     BindText(p, 2, account.sBroker);
@@ -184,8 +282,7 @@ void CStateStore::SaveAccount(const std::string &sDay, const TSimAccount &accoun
     Run(p);
 }
 
-void CStateStore::SavePosition(const std::string &sDay, const TSimPosition &position) {
-    Begin();
+void CStateStore::WritePosition(const std::string &sDay, const TSimPosition &position) {
     sqlite3_stmt *p = m_pSavePosition;
     BindText(p, 1, sDay);
     BindText(p, 2, position.sBroker);
@@ -203,8 +300,7 @@ void CStateStore::SavePosition(const std::string &sDay, const TSimPosition &posi
     Run(p);
 }
 
-void CStateStore::SaveOrder(const TSimOrder &order) {
-    Begin();
+void CStateStore::WriteOrder(const TSimOrder &order) {
     const CFTDOvixOrderField &r = order.record;
     sqlite3_stmt *p = m_pSaveOrder;
     BindText(p, 1, r.TradingDay);
@@ -225,8 +321,7 @@ void CStateStore::SaveOrder(const TSimOrder &order) {
     Run(p);
 }
 
-void CStateStore::SaveTrade(const CFTDOvixTradeField &trade) {
-    Begin();
+void CStateStore::WriteTrade(const CFTDOvixTradeField &trade) {
     sqlite3_stmt *p = m_pSaveTrade;
     BindText(p, 1, trade.TradingDay);
     BindText(p, 2, trade.TradeID);
@@ -241,20 +336,20 @@ void CStateStore::SaveTrade(const CFTDOvixTradeField &trade) {
     Run(p);
 }
 
-void CStateStore::SaveTopicPackage(uint16_t wSeries, const std::string &sKey, int nNumber,
-                                   const void *pData, int nLength) {
-    Begin();
+void CStateStore::WriteTopic(const TTopicRow &row) {
     sqlite3_stmt *p = m_pSaveTopic;
-    BindText(p, 1, m_sDay);
-    sqlite3_bind_int(p, 2, wSeries);
-    BindText(p, 3, sKey);
-    sqlite3_bind_int(p, 4, nNumber);
-    sqlite3_bind_blob(p, 5, pData, nLength, SQLITE_TRANSIENT);
+    BindText(p, 1, row.sDay);
+    sqlite3_bind_int(p, 2, row.wSeries);
+    BindText(p, 3, row.sKey);
+    sqlite3_bind_int(p, 4, row.nNumber);
+    sqlite3_bind_blob(p, 5, row.package.data(), static_cast<int>(row.package.size()),
+                      SQLITE_STATIC);
     Run(p);
 }
 
 bool CStateStore::LoadAccounts(const std::string &sDay,
                                const std::function<void(const TSimAccount &)> &add) {
+    Drain();
     bool bAny = false;
     ForEachRow(m_pDb,
                "SELECT broker, investor, account, pre_balance, deposit, withdraw, close_profit,"
@@ -278,6 +373,7 @@ bool CStateStore::LoadAccounts(const std::string &sDay,
 
 void CStateStore::LoadPositions(const std::string &sDay,
                                 const std::function<void(const TSimPosition &)> &add) {
+    Drain();
     ForEachRow(m_pDb,
                "SELECT broker, investor, instrument, direction, hedge, position, yd_position,"
                " frozen_closing, cost, yd_cost, margin, last_trade FROM positions WHERE day = ?1"
@@ -302,6 +398,7 @@ void CStateStore::LoadPositions(const std::string &sDay,
 
 void CStateStore::LoadOrders(const std::string &sDay,
                              const std::function<void(const TSimOrder &)> &add) {
+    Drain();
     ForEachRow(m_pDb,
                "SELECT book_id, frozen_per_lot, record FROM orders WHERE day = ?1 ORDER BY rowid",
                sDay, [&](sqlite3_stmt *p) {
@@ -318,6 +415,7 @@ void CStateStore::LoadOrders(const std::string &sDay,
 
 void CStateStore::LoadTrades(const std::string &sDay,
                              const std::function<void(const CFTDOvixTradeField &)> &add) {
+    Drain();
     ForEachRow(m_pDb, "SELECT record FROM trades WHERE day = ?1 ORDER BY rowid", sDay,
                [&](sqlite3_stmt *p) {
                    CFTDOvixTradeField trade;
@@ -330,9 +428,8 @@ void CStateStore::LoadTrades(const std::string &sDay,
 void CStateStore::LoadTopics(
     const std::string &sDay,
     const std::function<void(uint16_t, const std::string &, const void *, int)> &add) {
-    ForEachRow(m_pDb,
-               "SELECT series, topic_key, package FROM topics WHERE day = ?1"
-               " ORDER BY series, topic_key, number",
+    Drain();
+    ForEachRow(m_pDb, "SELECT series, topic_key, package FROM topics WHERE day = ?1 ORDER BY rowid",
                sDay, [&](sqlite3_stmt *p) {
                    add(static_cast<uint16_t>(sqlite3_column_int(p, 0)), ColumnText(p, 1),
                        sqlite3_column_blob(p, 2), sqlite3_column_bytes(p, 2));

@@ -1,14 +1,23 @@
 // The simulator's state in SQLite: accounts, positions, orders, trades and
 // topic packages, each kept per trading day, and a few settings (the current
-// trading day, the id counters). Writes join one open transaction that
-// Commit ends (the simulator commits every few milliseconds and on a clean
-// stop), so a restart finds everything that was acknowledged. Every value
-// goes in as a bound parameter. Single-threaded: the simulator's thread.
+// trading day, the id counters). Saves gather in a batch that Commit hands to
+// the store's writer thread, which writes it as one transaction (the
+// simulator commits every few milliseconds); destruction writes what is left,
+// so a clean stop keeps everything that was acknowledged. Every value goes in
+// as a bound parameter. The calls come from one thread, the simulator's; the
+// reads wait until the writer has written everything before them.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "simstate.h"
 
@@ -22,9 +31,11 @@ public:
     CStateStore(const CStateStore &) = delete;
     CStateStore &operator=(const CStateStore &) = delete;
 
-    // Opens (or creates) the database file; false with a message.
+    // Opens (or creates) the database file and starts the writer; false with
+    // a message.
     bool Open(const std::string &sPath, std::string *pError);
-    // Ends the open transaction, if any.
+    // Hands the saves so far to the writer, which writes them as one
+    // transaction.
     void Commit();
 
     bool GetSetting(const std::string &sKey, std::string *pValue);
@@ -52,13 +63,47 @@ public:
         const std::function<void(uint16_t, const std::string &, const void *, int)> &add);
 
 private:
+    struct TTopicRow {
+        std::string sDay;
+        uint16_t wSeries;
+        std::string sKey;
+        int nNumber;
+        std::string package;
+    };
+    // The saves between two commits, written in this order per kind.
+    struct TBatch {
+        std::vector<std::pair<std::string, std::string>> settings;
+        std::vector<std::pair<std::string, TSimAccount>> accounts;
+        std::vector<std::pair<std::string, TSimPosition>> positions;
+        std::vector<TSimOrder> orders;
+        std::vector<CFTDOvixTradeField> trades;
+        std::vector<TTopicRow> topics;
+        bool IsEmpty() const;
+    };
+
     sqlite3_stmt *Prepare(const char *pszSql);
-    void Begin();
     void Run(sqlite3_stmt *pStatement);
+    // Waits until the writer has written every batch handed to it.
+    void Drain();
+    void WriteBatches();  // the writer thread
+    void Write(const TBatch &batch);
+    void WriteSetting(const std::string &sKey, const std::string &sValue);
+    void WriteAccount(const std::string &sDay, const TSimAccount &account);
+    void WritePosition(const std::string &sDay, const TSimPosition &position);
+    void WriteOrder(const TSimOrder &order);
+    void WriteTrade(const CFTDOvixTradeField &trade);
+    void WriteTopic(const TTopicRow &row);
 
     sqlite3 *m_pDb;
-    bool m_bInTransaction;
     std::string m_sDay;
+    std::unique_ptr<TBatch> m_pBatch;  // the simulator's thread only
+
+    std::mutex m_lock;  // guards the queue and the writer's state
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<TBatch>> m_queue;
+    bool m_bWriting;
+    bool m_bStopping;
+    std::thread m_writer;
     sqlite3_stmt *m_pSaveAccount;
     sqlite3_stmt *m_pSavePosition;
     sqlite3_stmt *m_pSaveOrder;
