@@ -261,3 +261,34 @@ TEST_F(ExchangeTest, ActionsCancelOrModifyOnlyRestingOrdersOfTheUser) {
     EXPECT_DOUBLE_EQ(0.0, Account(U1).FrozenMargin);
     EXPECT_EQ(SIM_ERR_ORDER_CLOSED, Act(U1, sBuy, SIM_ACTION_DELETE));
 }
+
+TEST_F(ExchangeTest, TheMarketMakerKeepsABookThatASingleClientTradesWith) {
+    m_exchange.EnableMarketMaker(7, 10, 3);
+    for (int i = 0; i < 50; i++) {
+        m_exchange.MakeMarket();
+        const COrderBook *pBook = m_exchange.GetBook("ab2701");
+        std::vector<TBookLevel> bids;
+        std::vector<TBookLevel> asks;
+        pBook->GetDepth(EMatchSide::BUY, 5, &bids);
+        pBook->GetDepth(EMatchSide::SELL, 5, &asks);
+        ASSERT_EQ(3u, bids.size());
+        ASSERT_EQ(3u, asks.size());
+        EXPECT_EQ(10, bids[0].nVolume);
+        EXPECT_EQ(bids[0].nPrice + 2, asks[0].nPrice);  // one tick each side of the reference
+        EXPECT_GE(bids[2].nPrice, 4500);
+        EXPECT_LE(asks[2].nPrice, 5500);
+        // The halted instrument gets no book.
+        EXPECT_EQ(0u, m_exchange.GetBook("cd2702")->GetRestingCount());
+    }
+    TOrderTerms market = Limit("90001", SIM_BUY, 0, 15);
+    market.chPriceType = SIM_PRICE_MARKET;
+    market.chTime = SIM_TIME_IOC;
+    ASSERT_EQ(SIM_OK, Insert(U1, market));
+    const std::vector<TTopicPackage> topic = Private(U1);
+    ASSERT_EQ(TID_RtnTrade, topic[2].nTid);
+    EXPECT_EQ(10, topic[2].trade.TradeVolume);
+    ASSERT_EQ(5u, topic.size());  // accepted, 10 traded, a trade, all traded, a trade
+    EXPECT_EQ(SIM_STATUS_ALL_TRADED, topic[3].order.OrderStatus);
+    // The market maker's own returns reach no user.
+    EXPECT_EQ(0, m_topics.GetFlow(SERIES_PRIVATE, "-/market-maker")->GetCount());
+}

@@ -446,8 +446,10 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
         m_pStore->SaveTrade(trade);
     }
     PublishOrder(order);
-    m_pTopics->Publish(SERIES_PRIVATE, std::string(r.BrokerID) + "/" + r.UserID, TID_RtnTrade,
-                       DescriptorOf<CFTDOvixTradeField>(), &trade);
+    if (!IsMakers(r)) {
+        m_pTopics->Publish(SERIES_PRIVATE, std::string(r.BrokerID) + "/" + r.UserID, TID_RtnTrade,
+                           DescriptorOf<CFTDOvixTradeField>(), &trade);
+    }
     SaveOrder(order);
 }
 
@@ -587,6 +589,9 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
 }
 
 void CExchange::PublishOrder(const TSimOrder &order) {
+    if (IsMakers(order.record)) {
+        return;
+    }
     m_pTopics->Publish(SERIES_PRIVATE,
                        std::string(order.record.BrokerID) + "/" + order.record.UserID, TID_RtnOrder,
                        DescriptorOf<CFTDOvixOrderField>(), &order.record);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -90,7 +91,14 @@ public:
     // investor's users; false for an unknown investor or too little available.
     bool Deposit(const std::string &sBroker, const std::string &sInvestor, double dAmount);
 
-    // For the market maker and market data: the book of an instrument, or null.
+    // The market maker: a participant of no configured broker that keeps
+    // bids and asks of nVolume lots on nLevels ticks around each trading
+    // instrument's reference price. Enabling it cancels what it left resting.
+    void EnableMarketMaker(unsigned int nSeed, int nVolume, int nLevels);
+    // Moves every reference price by up to a tick (within the limits) and
+    // replaces the market maker's orders around it.
+    void MakeMarket();
+
     const COrderBook *GetBook(const std::string &sInstrument) const;
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
@@ -121,6 +129,8 @@ private:
                    const std::string &sTradeId);
     void Release(TSimOrder &order, int nVolume);
     void CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser);
+    // The market maker's orders are returned to no one.
+    static bool IsMakers(const CFTDOvixOrderField &order);
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
     void PublishOrder(const TSimOrder &order);
     void RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input, int nErrorId,
@@ -154,6 +164,12 @@ private:
     std::vector<CFTDOvixTradeField> m_trades;
     std::map<std::string, uint64_t> m_counters;             // id counters of the day
     std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
+    bool m_bMarketMaker = false;
+    std::mt19937 m_random;
+    int m_nMakerVolume = 0;
+    int m_nMakerLevels = 0;
+    std::map<std::string, int64_t> m_referenceTicks;           // by instrument
+    std::map<std::string, std::vector<size_t>> m_makerOrders;  // by instrument
     std::vector<TMatchFill> m_fills;
     std::set<size_t> m_changedOrders;  // positions in m_orders
     std::set<std::string> m_changedAccounts;

@@ -112,6 +112,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     m_localIndex.clear();
     m_trades.clear();
     m_quotes.clear();
+    m_makerOrders.clear();
     m_counters.clear();
     m_sTradingDay = sTradingDay;
     m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));

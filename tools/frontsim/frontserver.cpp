@@ -13,7 +13,10 @@
 
 namespace {
 
-const int TICK_MS = 5;  // delayed answers are looked at, and the state committed, this often
+const int TICK_MS = 5;       // delayed answers are looked at, and the state committed, this often
+const int MAKER_TICKS = 40;  // the market maker renews its book every 200 ms
+const int MAKER_VOLUME = 10;
+const int MAKER_LEVELS = 3;
 const int PACKAGE_ROOM = 4000;  // content bytes of one answer package
 
 }  // namespace
@@ -40,7 +43,10 @@ CFrontServer::CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *
       m_bSilent(false),
       m_bHeartbeats(true),
       m_bCompressed(false),
-      m_nDelay(0) {
+      m_nDelay(0),
+      m_bMarketMaker(false),
+      m_nMakerSeed(0),
+      m_nTicks(0) {
     m_answer.Allocate(PACKAGE_ROOM, 1000);
     m_replay.Allocate(8192, 1000);
     m_starts.Allocate(PACKAGE_ROOM, 1000);
@@ -70,6 +76,10 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
     m_sHost = sHost;
     m_nPort = m_pListener->GetPort();
     m_pExchange->Start(sTradingDay);
+    if (m_bMarketMaker) {
+        m_pExchange->EnableMarketMaker(m_nMakerSeed, MAKER_VOLUME, MAKER_LEVELS);
+        m_pExchange->MakeMarket();
+    }
     m_pExchange->Commit();
     m_pCaller.reset(new CCallHandler(&m_reactor));
     m_pTicker.reset(new CTicker(&m_reactor, this));
@@ -80,6 +90,11 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         *pError = "cannot start the server's thread";
     }
     return m_bStarted;
+}
+
+void CFrontServer::SetMarketMaker(unsigned int nSeed) {
+    m_bMarketMaker = true;
+    m_nMakerSeed = nSeed;
 }
 
 void CFrontServer::Stop() {
@@ -441,6 +456,9 @@ void CFrontServer::OnTick() {
         if (m_replay.ValidPackage() >= 0) {
             Handle(*pClient, &m_replay);
         }
+    }
+    if (m_bMarketMaker && ++m_nTicks % MAKER_TICKS == 0) {
+        m_pExchange->MakeMarket();
     }
     m_pExchange->Commit();
 }

@@ -45,6 +45,9 @@ public:
     // with the reason when the address cannot be listened on.
     bool Start(const std::string &sHost, int nPort, const std::string &sTradingDay,
                std::string *pError);
+    // Before Start: a market maker from the seed, which renews its book every
+    // 200 ms.
+    void SetMarketMaker(unsigned int nSeed);
     // Closes every connection, commits the state and ends the thread.
     void Stop();
     int GetPort() const { return m_nPort; }
@@ -128,6 +131,9 @@ private:
     bool m_bHeartbeats;
     bool m_bCompressed;
     int m_nDelay;
+    bool m_bMarketMaker;
+    unsigned int m_nMakerSeed;
+    int m_nTicks;
     std::deque<TDelayed> m_delayed;
     CFtdcPackage m_answer;
     CFtdcPackage m_replay;        // a delayed request, read again

@@ -62,6 +62,7 @@ int main(int argc, char **argv) {
     std::string sTradingDay;
     std::string sAdmin = "off";
     std::string sLog = "-";
+    std::string sMarketMaker = "off";
     app.add_option("-c,--config", sConfig,
                    "the TOML configuration: trading day, exchanges, instruments, brokers, users\n"
                    "and passwords, investors and funds, starting positions (see\n"
@@ -79,6 +80,11 @@ int main(int argc, char **argv) {
     app.add_option("--admin", sAdmin,
                    "the HTTP + JSON admin interface: a loopback host:port, or 'off'")
         ->capture_default_str();
+    app.add_option("--market-maker", sMarketMaker,
+                   "'off', or a seed: a market maker keeps 10 lots on 3 ticks each side of\n"
+                   "every instrument's reference price, which moves as a random walk from the\n"
+                   "seed, so that a single client gets fills")
+        ->capture_default_str();
     app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -92,6 +98,15 @@ int main(int argc, char **argv) {
     int nAdminPort = 0;
     if (sAdmin != "off" && !SplitAddress(sAdmin, &sAdminHost, &nAdminPort)) {
         return Fail("--admin '" + sAdmin + "' is not of the form host:port, nor 'off'");
+    }
+    unsigned long nSeed = 0;
+    if (sMarketMaker != "off" &&
+        (sMarketMaker.empty() || sMarketMaker.size() > 9 ||
+         sMarketMaker.find_first_not_of("0123456789") != std::string::npos)) {
+        return Fail("--market-maker '" + sMarketMaker + "' is neither 'off' nor a seed (a number)");
+    }
+    if (sMarketMaker != "off") {
+        nSeed = std::stoul(sMarketMaker);
     }
     if (!sTradingDay.empty() && !IsTradingDay(sTradingDay)) {
         return Fail("--trading-day '" + sTradingDay + "' is not a date YYYYMMDD");
@@ -116,6 +131,9 @@ int main(int argc, char **argv) {
         }
     }
     CFrontServer server(config, &store, pLog);
+    if (sMarketMaker != "off") {
+        server.SetMarketMaker(static_cast<unsigned int>(nSeed));
+    }
     if (!server.Start(sHost, nPort, sTradingDay, &sError)) {
         return Fail(sError);
     }
