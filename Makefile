@@ -1,11 +1,12 @@
 # Top-level commands: `make test` builds everything and runs the test suite,
 # `make bench` builds and runs the benchmarks, `make sanitize` runs the suite
-# under the sanitizers. All install missing Debian packages first.
+# under the sanitizers, `make fuzz SECONDS=N` runs each fuzz target N seconds.
+# All install missing Debian packages first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize demo install package install-check clean
+.PHONY: all deps build test bench sanitize fuzz demo install package install-check clean
 
 all: build
 
@@ -70,5 +71,13 @@ sanitize: deps
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
+# The fuzz targets of tests/fuzz/ under libFuzzer (clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer), SECONDS each; fails on any finding.
+SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DOVIX_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers
+	tools/fuzz build-fuzz $(SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -1,6 +1,5 @@
 #include "ftdcprotocol/stringpackage.h"
 
-#include <algorithm>
 #include <cstring>
 
 int CStringPackage::ValidPackage() {
@@ -10,7 +9,7 @@ int CStringPackage::ValidPackage() {
     }
     // A text ends at its NUL, whatever follows it in the same read: only the
     // first MAX_LENGTH bytes can hold the end of a text that is not too long.
-    const int nSearched = std::min(nLength, MAX_LENGTH);
+    const int nSearched = nLength < MAX_LENGTH ? nLength : MAX_LENGTH;
     const void *pNul = std::memchr(Data(), '\0', static_cast<size_t>(nSearched));
     if (pNul == nullptr) {
         return nLength > MAX_LENGTH ? -2 : -1;
