@@ -4,7 +4,8 @@ set -euo pipefail
 needed=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
         libsqlite3-dev libtomlplusplus-dev libcli11-dev libcpp-httplib-dev nlohmann-json3-dev
         pkg-config sqlite3
-        clang libclang-rt-14-dev libfuzzer-14-dev)
+        clang libclang-rt-14-dev libfuzzer-14-dev
+        pybind11-dev python3-dev python3-setuptools python3-wheel python3-pytest python3-venv)
 missing=()
 for pkg in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

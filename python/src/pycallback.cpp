@@ -1,0 +1,225 @@
+#include "pycallback.h"
+
+#include <cctype>
+#include <string>
+
+#include "pyrecords.h"
+#include "pytraderapi.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The object whose callback this thread runs, or null.
+thread_local const CPyTraderApi *t_pDispatching = nullptr;
+
+class CDispatchScope {
+public:
+    explicit CDispatchScope(const CPyTraderApi *pOwner) : m_pOuter(t_pDispatching) {
+        t_pDispatching = pOwner;
+    }
+    ~CDispatchScope() { t_pDispatching = m_pOuter; }
+    CDispatchScope(const CDispatchScope &) = delete;
+    CDispatchScope &operator=(const CDispatchScope &) = delete;
+
+private:
+    const CPyTraderApi *m_pOuter;
+};
+
+// A thread of the library that calls into Python keeps its Python thread
+// state from its first callback to its end, rather than making one per
+// callback; threads that Python made already have theirs.
+class CLibraryThreadState {
+public:
+    // With the GIL held through gil.
+    void Keep(py::gil_scoped_acquire &gil) {
+        if (!m_bKept) {
+            gil.inc_ref();
+            m_bKept = true;
+        }
+    }
+    ~CLibraryThreadState() {
+        if (m_bKept && !_Py_IsFinalizing()) {
+            py::gil_scoped_acquire gil;
+            gil.dec_ref();
+        }
+    }
+
+private:
+    bool m_bKept = false;
+};
+
+thread_local bool t_bPythonThread = false;
+thread_local bool t_bKnown = false;
+thread_local CLibraryThreadState t_threadState;
+
+void KeepThreadState(py::gil_scoped_acquire &gil, bool bHadThreadState) {
+    if (!t_bKnown) {
+        t_bKnown = true;
+        t_bPythonThread = bHadThreadState;
+    }
+    if (!t_bPythonThread) {
+        t_threadState.Keep(gil);
+    }
+}
+
+std::string SnakeCase(const char *pszName) {
+    std::string sName;
+    for (const char *p = pszName; *p != 0; p++) {
+        if (std::isupper(static_cast<unsigned char>(*p)) && p != pszName) {
+            sName += '_';
+        }
+        sName += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    return sName;
+}
+
+const std::string *CallbackNames() {
+    static const std::string names[] = {
+#define OVIX_PY_EVENT0(Name) SnakeCase(#Name),
+#define OVIX_PY_EVENT1(Name, a) SnakeCase(#Name),
+#define OVIX_PY_EVENT2(Name, a, b) SnakeCase(#Name),
+#define OVIX_PY_ERROR(Name) SnakeCase(#Name),
+#define OVIX_PY_RSP(Name, Record) SnakeCase(#Name),
+#define OVIX_PY_RTN(Name, Record) SnakeCase(#Name),
+#define OVIX_PY_ERR_RTN(Name, Record) SnakeCase(#Name),
+#include "pycalls.h"
+#include "pycallsundef.h"
+    };
+    static_assert(sizeof(names) / sizeof(names[0]) == CPyCallbackAdapter::SLOT_COUNT, "slots");
+    return names;
+}
+
+py::object ToPython(int nValue) {
+    return py::int_(nValue);
+}
+py::object ToPython(bool bValue) {
+    return py::bool_(bValue);
+}
+template <class TRecord>
+py::object ToPython(TRecord *const &pRecord) {
+    return RecordToPython(pRecord);
+}
+
+}  // namespace
+
+std::string PySnakeCase(const char *pszName) {
+    return SnakeCase(pszName);
+}
+
+CPyCallbackAdapter::CPyCallbackAdapter(CPyTraderApi *pOwner) : m_pOwner(pOwner), m_nBound(0) {}
+
+void CPyCallbackAdapter::Bind(py::object callback) {
+    const std::string *pNames = CallbackNames();
+    py::object methods[SLOT_COUNT];
+    std::uint64_t nBound = 0;
+    for (int i = 0; i < SLOT_COUNT && !callback.is_none(); i++) {
+        py::object method = py::getattr(callback, pNames[i].c_str(), py::none());
+        if (method.is_none() || py::hasattr(method, "_ovix_default")) {
+            continue;
+        }
+        if (!PyCallable_Check(method.ptr())) {
+            throw py::type_error(pNames[i] + " of the callback object is not callable");
+        }
+        methods[i] = method;
+        nBound |= std::uint64_t(1) << i;
+    }
+    m_callback = callback;
+    for (int i = 0; i < SLOT_COUNT; i++) {
+        m_methods[i] = methods[i];
+    }
+    m_nBound.store(nBound, std::memory_order_release);
+}
+
+bool CPyCallbackAdapter::IsDispatching(const CPyTraderApi *pOwner) {
+    return t_pDispatching == pOwner;
+}
+
+template <class... TValues>
+void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
+    if ((m_nBound.load(std::memory_order_acquire) & (std::uint64_t(1) << nSlot)) == 0 ||
+        _Py_IsFinalizing()) {
+        return;
+    }
+    const bool bHadThreadState = PyGILState_GetThisThreadState() != nullptr;
+    py::gil_scoped_acquire gil;
+    KeepThreadState(gil, bHadThreadState);
+    // The Python object may go while its method runs: the binding stays
+    // until the method has returned. Once it is going, callbacks stop.
+    const std::shared_ptr<CPyTraderApi> pKeep = m_pOwner->weak_from_this().lock();
+    if (pKeep == nullptr) {
+        return;
+    }
+    const py::object method = m_methods[nSlot];  // Bind may replace it meanwhile
+    if (!method) {
+        return;
+    }
+    {
+        CDispatchScope scope(m_pOwner);
+        try {
+            method(ToPython(values)...);
+        } catch (py::error_already_set &error) {
+            error.discard_as_unraisable(method);
+        } catch (const std::exception &error) {
+            PyErr_SetString(PyExc_RuntimeError, error.what());
+            PyErr_WriteUnraisable(method.ptr());
+        }
+    }
+    pKeep->CallbackReturned();
+}
+
+#define OVIX_PY_EVENT0(Name)          \
+    void CPyCallbackAdapter::Name() { \
+        Dispatch(SLOT_##Name);        \
+    }
+#define OVIX_PY_EVENT1(Name, a)            \
+    void CPyCallbackAdapter::Name(int a) { \
+        Dispatch(SLOT_##Name, a);          \
+    }
+#define OVIX_PY_EVENT2(Name, a, b)                \
+    void CPyCallbackAdapter::Name(int a, int b) { \
+        Dispatch(SLOT_##Name, a, b);              \
+    }
+#define OVIX_PY_ERROR(Name)                                                                       \
+    void CPyCallbackAdapter::Name(CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) { \
+        Dispatch(SLOT_##Name, pRspInfo, nRequestID, bIsLast);                                     \
+    }
+#define OVIX_PY_RSP(Name, Record)                                                                 \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord,                               \
+                                  CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) { \
+        Dispatch(SLOT_##Name, pRecord, pRspInfo, nRequestID, bIsLast);                            \
+    }
+#define OVIX_PY_RTN(Name, Record)                                     \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord) { \
+        Dispatch(SLOT_##Name, pRecord);                               \
+    }
+#define OVIX_PY_ERR_RTN(Name, Record)                               \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord, \
+                                  CFTDOvixRspInfoField *pRspInfo) { \
+        Dispatch(SLOT_##Name, pRecord, pRspInfo);                   \
+    }
+#include "pycalls.h"
+#include "pycallsundef.h"
+
+py::tuple CPyCallbackAdapter::Describe() {
+    const std::string *pNames = CallbackNames();
+    py::list callbacks;
+    int nSlot = 0;
+    const auto add = [&](const char *pszShape, py::object record, py::tuple args) {
+        callbacks.append(py::make_tuple(pNames[nSlot++], pszShape, record, args));
+    };
+#define OVIX_PY_EVENT0(Name) add("event", py::none(), py::make_tuple());
+#define OVIX_PY_EVENT1(Name, a) add("event", py::none(), py::make_tuple(#a));
+#define OVIX_PY_EVENT2(Name, a, b) add("event", py::none(), py::make_tuple(#a, #b));
+#define OVIX_PY_ERROR(Name) \
+    add("error", py::none(), py::make_tuple("rsp_info", "request_id", "is_last"));
+#define OVIX_PY_RSP(Name, Record)        \
+    add("rsp", py::str(#Record "Field"), \
+        py::make_tuple("record", "rsp_info", "request_id", "is_last"));
+#define OVIX_PY_RTN(Name, Record) add("rtn", py::str(#Record "Field"), py::make_tuple("record"));
+#define OVIX_PY_ERR_RTN(Name, Record) \
+    add("err_rtn", py::str(#Record "Field"), py::make_tuple("record", "rsp_info"));
+#include "pycalls.h"
+#include "pycallsundef.h"
+    return py::tuple(callbacks);
+}

@@ -1,0 +1,79 @@
+// The library's callback object of one Python TraderApi: forwards each
+// callback to the like-named method (snake case) of the Python callback
+// object. Runs on the library's threads and takes the GIL only for a method
+// the Python object overrides, and only while it runs; an exception raised
+// there goes to sys.unraisablehook (printed with its traceback by default)
+// and never reaches the library.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "OvixFtdcTraderApi.h"
+
+class CPyTraderApi;
+
+// The Python name of an operation: "ReqQryOrder" is "req_qry_order".
+std::string PySnakeCase(const char *pszName);
+
+class CPyCallbackAdapter : public COvixFtdcTraderCallback {
+public:
+    enum {
+#define OVIX_PY_EVENT0(Name) SLOT_##Name,
+#define OVIX_PY_EVENT1(Name, a) SLOT_##Name,
+#define OVIX_PY_EVENT2(Name, a, b) SLOT_##Name,
+#define OVIX_PY_ERROR(Name) SLOT_##Name,
+#define OVIX_PY_RSP(Name, Record) SLOT_##Name,
+#define OVIX_PY_RTN(Name, Record) SLOT_##Name,
+#define OVIX_PY_ERR_RTN(Name, Record) SLOT_##Name,
+#include "pycalls.h"
+#include "pycallsundef.h"
+        SLOT_COUNT
+    };
+
+    // pOwner outlives the adapter, which is one of its members.
+    explicit CPyCallbackAdapter(CPyTraderApi *pOwner);
+    CPyCallbackAdapter(const CPyCallbackAdapter &) = delete;
+    CPyCallbackAdapter &operator=(const CPyCallbackAdapter &) = delete;
+    ~CPyCallbackAdapter() = default;
+
+    // With the GIL: the methods of callback (None: no callbacks) that take
+    // the place of the defaults; TypeError when one is not callable.
+    void Bind(pybind11::object callback);
+    pybind11::object GetBound() const {
+        return m_callback;
+    }
+
+    // Each callback as (snake-case name, shape, record class name or None,
+    // argument names); the shapes are "event", "error", "rsp", "rtn", "err_rtn".
+    static pybind11::tuple Describe();
+
+    // True on a thread that runs a callback of pOwner at this moment.
+    static bool IsDispatching(const CPyTraderApi *pOwner);
+
+#define OVIX_PY_EVENT0(Name) void Name() override;
+#define OVIX_PY_EVENT1(Name, a) void Name(int a) override;
+#define OVIX_PY_EVENT2(Name, a, b) void Name(int a, int b) override;
+#define OVIX_PY_ERROR(Name) \
+    void Name(CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) override;
+#define OVIX_PY_RSP(Name, Record)                                                               \
+    void Name(CFTDOvix##Record##Field *pRecord, CFTDOvixRspInfoField *pRspInfo, int nRequestID, \
+              bool bIsLast) override;
+#define OVIX_PY_RTN(Name, Record) void Name(CFTDOvix##Record##Field *pRecord) override;
+#define OVIX_PY_ERR_RTN(Name, Record) \
+    void Name(CFTDOvix##Record##Field *pRecord, CFTDOvixRspInfoField *pRspInfo) override;
+#include "pycalls.h"
+#include "pycallsundef.h"
+
+private:
+    template <class... TValues>
+    void Dispatch(int nSlot, const TValues &...values);
+
+    CPyTraderApi *m_pOwner;
+    std::atomic<std::uint64_t> m_nBound;  // a bit per slot whose method is bound
+    pybind11::object m_callback;          // under the GIL, like the methods
+    pybind11::object m_methods[SLOT_COUNT];
+};

@@ -1,0 +1,120 @@
+"""Writes the type stubs of the package ovixtrader (__init__.pyi) from the
+built extension module, so that they always match it.
+
+Usage: genstubs.py PACKAGE_DIR (with the package importable)."""
+
+import os
+import sys
+
+import ovixtrader
+from ovixtrader import _ovixtrader
+
+KIND_TYPES = {"text": "str", "char": "str", "int": "int", "double": "Optional[float]"}
+
+
+def record_classes():
+    return sorted(
+        (name, cls)
+        for name, cls in vars(_ovixtrader).items()
+        if isinstance(cls, type) and hasattr(cls, "_members")
+    )
+
+
+def record_stub(name, cls):
+    members = cls._members
+    lines = [f"class {name}:"]
+    doc = (cls.__doc__ or "").strip()
+    if doc:
+        lines.append(f'    """{doc}"""')
+    lines.append("    FID: ClassVar[int]")
+    lines.append("    _members: ClassVar[Tuple[Tuple[str, str, int], ...]]")
+    for member, kind, _ in members:
+        lines.append(f"    {member}: {KIND_TYPES[kind]}")
+    arguments = ", ".join(f"{member}: {KIND_TYPES[kind]} = ..." for member, kind, _ in members)
+    lines.append(f"    def __init__(self, *, {arguments}) -> None: ...")
+    lines.append("    def to_dict(self) -> Dict[str, Union[str, int, float, None]]: ...")
+    lines.append("    def __eq__(self, other: object) -> bool: ...")
+    lines.append("    def __copy__(self) -> " + f"{name}: ...")
+    lines.append("    def __deepcopy__(self, memo: object) -> " + f"{name}: ...")
+    return lines
+
+
+def argument_types(shape, record):
+    record_type = f"Optional[{record}]"
+    info = "Optional[RspInfoField]"
+    return {
+        "record": record_type if shape != "rtn" else record,
+        "rsp_info": info,
+        "request_id": "int",
+        "is_last": "bool",
+    }
+
+
+def callback_stub():
+    lines = ["class TraderCallback:"]
+    for name, shape, record, arguments in _ovixtrader._callbacks:
+        types = argument_types(shape, record)
+        parameters = "".join(f", {argument}: {types.get(argument, 'int')}" for argument in arguments)
+        lines.append(f"    def {name}(self{parameters}) -> None: ...")
+    return lines
+
+
+def api_stub():
+    lines = [
+        "class TraderApi:",
+        "    def __init__(self, flow_path: Union[str, bytes, os.PathLike[str]] = ...) -> None: ...",
+        "    def __enter__(self) -> TraderApi: ...",
+        "    def __exit__(self, *exc_info: object) -> None: ...",
+        "    def init(self) -> None: ...",
+        "    def release(self) -> None: ...",
+        "    def join(self) -> int: ...",
+        "    def is_released(self) -> bool: ...",
+        "    def set_callback(self, callback: Optional[TraderCallback]) -> None: ...",
+        "    @property",
+        "    def callback(self) -> Optional[TraderCallback]: ...",
+        "    def get_trading_day(self) -> str: ...",
+        "    def add_front(self, address: str) -> None: ...",
+        "    def add_name_server(self, address: str) -> None: ...",
+        "    def set_certificate_files(self, cert_file: _Path, key_file: _Path, ca_file: _Path,"
+        " key_password: str) -> int: ...",
+    ]
+    for name in ("subscribe_private", "subscribe_public", "subscribe_user", "subscribe_for_quote"):
+        lines.append(f"    def {name}(self, resume_type: int) -> None: ...")
+    lines.append("    def set_heartbeat_timeout(self, seconds: int) -> None: ...")
+    lines.append("    def open_request_log(self, path: _Path) -> int: ...")
+    lines.append("    def open_response_log(self, path: _Path) -> int: ...")
+    for name, record in _ovixtrader._requests:
+        lines.append(f"    def {name}(self, record: {record}, request_id: int) -> int: ...")
+    return lines
+
+
+def enum_stub(cls):
+    lines = [f"class {cls.__name__}(enum.IntEnum):"]
+    lines += [f"    {member.name} = {member.value}" for member in cls]
+    return lines
+
+
+def main():
+    package_dir = sys.argv[1]
+    lines = [
+        "# Written by genstubs.py from the extension module; do not edit.",
+        "import enum",
+        "import os",
+        "from typing import ClassVar, Dict, Optional, Tuple, Union",
+        "",
+        "_Path = Union[str, bytes, os.PathLike[str]]",
+        "",
+        "def get_version() -> Tuple[str, int, int]: ...",
+        "",
+    ]
+    for enum_class in (ovixtrader.ResumeType, ovixtrader.RequestResult):
+        lines += enum_stub(enum_class) + [""]
+    for name, cls in record_classes():
+        lines += record_stub(name, cls) + [""]
+    lines += callback_stub() + [""] + api_stub()
+    with open(os.path.join(package_dir, "__init__.pyi"), "w", encoding="utf-8") as stub:
+        stub.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
