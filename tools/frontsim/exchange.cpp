@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ftdcprotocol/ftdfields.h"
@@ -99,6 +100,24 @@ TSimPosition &CExchange::PositionOf(const std::string &sBroker, const std::strin
     return m_positions.back();
 }
 
+TSimPosition &CExchange::PositionOf(TSimOrder &order) {
+    if (order.nPosition == static_cast<size_t>(-1)) {
+        const CFTDOvixOrderField &r = order.record;
+        const bool bLong = (r.Direction == SIM_BUY) != order.bClose;
+        TSimPosition &position = PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
+                                            bLong ? SIM_LONG : SIM_SHORT, r.HedgeFlag);
+        order.nPosition = static_cast<size_t>(&position - m_positions.data());
+    }
+    return m_positions[order.nPosition];
+}
+
+TSimAccount &CExchange::AccountOf(TSimOrder &order) {
+    if (order.pAccount == nullptr) {
+        order.pAccount = FindAccount(order.record.BrokerID, order.record.InvestorID);
+    }
+    return *order.pAccount;
+}
+
 int CExchange::CheckLogin(const CFTDOvixReqUserLoginField &login) const {
     auto it = m_passwords.find(std::string(login.BrokerID) + "/" + login.UserID);
     if (it == m_passwords.end() || it->second != login.Password) {
@@ -107,7 +126,7 @@ int CExchange::CheckLogin(const CFTDOvixReqUserLoginField &login) const {
     return SIM_OK;
 }
 
-void CExchange::FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin) const {
+void CExchange::FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin) {
     std::memset(pLogin, 0, sizeof(*pLogin));
     CopyText(pLogin->TradingDay, m_sTradingDay);
     CopyText(pLogin->BrokerID, who.sBroker);
@@ -145,14 +164,19 @@ void CExchange::ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordU
     }
 }
 
-std::string CExchange::Now() const {
+const std::string &CExchange::Now() {
     unsigned int nSeconds = 0;
     int nMilliseconds = 0;
     OsWallClock(&nSeconds, &nMilliseconds);
-    const OsLocalTime time = OsLocalTimeOf(nSeconds);
-    char szText[16];
-    std::snprintf(szText, sizeof(szText), "%02d:%02d:%02d", time.nHour, time.nMinute, time.nSecond);
-    return szText;
+    if (nSeconds != m_nNowSeconds || m_sNow.empty()) {
+        const OsLocalTime time = OsLocalTimeOf(nSeconds);
+        char szText[16];
+        std::snprintf(szText, sizeof(szText), "%02d:%02d:%02d", time.nHour, time.nMinute,
+                      time.nSecond);
+        m_sNow = szText;
+        m_nNowSeconds = nSeconds;
+    }
+    return m_sNow;
 }
 
 std::string CExchange::NextId(const char *pszCounter) {
@@ -328,17 +352,15 @@ TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField
     order.dFrozenPerLot = dFrozenPerLot;
     order.bClose = input.OffsetFlag != SIM_OFFSET_OPEN;
     if (order.bClose) {
-        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
-        TSimPosition &position =
-            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        TSimPosition &position = PositionOf(order);
         position.nFrozenClosing += r.Volume;
         SavePosition(position);
     } else {
-        TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
-        pAccount->dFrozenMargin += dFrozenPerLot * r.Volume;
-        SaveAccount(*pAccount);
+        TSimAccount &account = AccountOf(order);
+        account.dFrozenMargin += dFrozenPerLot * r.Volume;
+        SaveAccount(account);
     }
-    m_orderIndex[sSysId] = m_orders.size();
+    order.nIndex = m_orders.size();
     if (input.UserOrderLocalID[0] != '\0') {
         m_localIndex[who.sUser + "/" + input.UserOrderLocalID] = m_orders.size();
     }
@@ -366,7 +388,7 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
         ApplyFill(order, book, dPrice, fill.nVolume, sTradeId);
     }
     if (result.nResting > 0) {
-        book.restingOrders[order.nBookId] = static_cast<size_t>(&order - m_orders.data());
+        book.restingOrders[order.nBookId] = order.nIndex;
     } else {
         order.nBookId = 0;
     }
@@ -386,12 +408,10 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
     r.VolumeTraded += nVolume;
     r.VolumeRemain -= nVolume;
     r.OrderStatus = r.VolumeRemain == 0 ? SIM_STATUS_ALL_TRADED : SIM_STATUS_PART_TRADED;
-    TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
+    TSimAccount *pAccount = &AccountOf(order);
+    TSimPosition &position = PositionOf(order);
     const double dValue = dPrice * nVolume * instrument.nMultiplier;
     if (!order.bClose) {
-        const char chHeld = r.Direction == SIM_BUY ? SIM_LONG : SIM_SHORT;
-        TSimPosition &position =
-            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
         const double dMargin = dValue * instrument.dMarginRatio;
         pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
         pAccount->dMargin += dMargin;
@@ -401,13 +421,11 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
         position.sLastTradeId = sTradeId;
         SavePosition(position);
     } else {
-        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
-        TSimPosition &position =
-            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
         const double dShare = static_cast<double>(nVolume) / position.nPosition;
         const double dClosedCost = position.dCost * dShare;
         const double dReleased = position.dMargin * dShare;
-        pAccount->dCloseProfit += (dValue - dClosedCost) * (chHeld == SIM_LONG ? 1 : -1);
+        pAccount->dCloseProfit +=
+            (dValue - dClosedCost) * (position.chDirection == SIM_LONG ? 1 : -1);
         pAccount->dMargin -= dReleased;
         const int nFromYesterday =
             r.OffsetFlag == SIM_OFFSET_CLOSE_TODAY ? 0 : std::min(nVolume, position.nYdPosition);
@@ -454,17 +472,14 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
 }
 
 void CExchange::Release(TSimOrder &order, int nVolume) {
-    const CFTDOvixOrderField &r = order.record;
     if (order.bClose) {
-        const char chHeld = r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
-        TSimPosition &position =
-            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID, chHeld, r.HedgeFlag);
+        TSimPosition &position = PositionOf(order);
         position.nFrozenClosing -= nVolume;
         SavePosition(position);
     } else {
-        TSimAccount *pAccount = FindAccount(r.BrokerID, r.InvestorID);
-        pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
-        SaveAccount(*pAccount);
+        TSimAccount &account = AccountOf(order);
+        account.dFrozenMargin -= order.dFrozenPerLot * nVolume;
+        SaveAccount(account);
     }
 }
 
@@ -482,22 +497,28 @@ void CExchange::CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::
 }
 
 TSimOrder *CExchange::FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action) {
-    size_t nIndex = 0;
-    auto bySys = m_orderIndex.find(action.OrderSysID);
-    if (bySys != m_orderIndex.end()) {
-        nIndex = bySys->second;
-    } else {
+    TSimOrder *pOrder = FindBySysId(action.OrderSysID);
+    if (pOrder == nullptr) {
         auto byLocal = m_localIndex.find(who.sUser + "/" + action.UserOrderLocalID);
         if (action.UserOrderLocalID[0] == '\0' || byLocal == m_localIndex.end()) {
             return nullptr;
         }
-        nIndex = byLocal->second;
+        pOrder = &m_orders[byLocal->second];
     }
-    TSimOrder &order = m_orders[nIndex];
-    if (who.sBroker != order.record.BrokerID || !OwnsInvestor(who, order.record.InvestorID)) {
+    if (who.sBroker != pOrder->record.BrokerID || !OwnsInvestor(who, pOrder->record.InvestorID)) {
         return nullptr;
     }
-    return &order;
+    return pOrder;
+}
+
+TSimOrder *CExchange::FindBySysId(const char *pszSysId) {
+    char *pEnd = nullptr;
+    const unsigned long long nId = std::strtoull(pszSysId, &pEnd, 10);
+    if (pEnd == pszSysId || *pEnd != '\0' || nId == 0 || nId > m_orders.size()) {
+        return nullptr;
+    }
+    TSimOrder &order = m_orders[static_cast<size_t>(nId - 1)];
+    return std::strcmp(order.record.OrderSysID, pszSysId) == 0 ? &order : nullptr;
 }
 
 void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action,
@@ -531,15 +552,12 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
                    dNewPrice > instrument.dUpperLimit + 1e-9) {
             nError = SIM_ERR_PRICE_LIMIT;
         } else if (action.VolumeChange > 0 && !pOrder->bClose) {
-            TSimAccount *pAccount = FindAccount(pOrder->record.BrokerID, pOrder->record.InvestorID);
-            if (pAccount->Available() + 1e-6 < pOrder->dFrozenPerLot * action.VolumeChange) {
+            if (AccountOf(*pOrder).Available() + 1e-6 <
+                pOrder->dFrozenPerLot * action.VolumeChange) {
                 nError = SIM_ERR_FUNDS;
             }
         } else if (action.VolumeChange > 0) {
-            const CFTDOvixOrderField &r = pOrder->record;
-            TSimPosition &position =
-                PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
-                           r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG, r.HedgeFlag);
+            const TSimPosition &position = PositionOf(*pOrder);
             if (position.nPosition - position.nFrozenClosing < action.VolumeChange) {
                 nError = SIM_ERR_POSITION;
             }
@@ -564,16 +582,13 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
     if (nChange < 0) {
         Release(*pOrder, -nChange);
     } else if (pOrder->bClose) {
-        const CFTDOvixOrderField &r = pOrder->record;
-        TSimPosition &position =
-            PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
-                       r.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG, r.HedgeFlag);
+        TSimPosition &position = PositionOf(*pOrder);
         position.nFrozenClosing += nChange;
         SavePosition(position);
     } else {
-        TSimAccount *pAccount = FindAccount(pOrder->record.BrokerID, pOrder->record.InvestorID);
-        pAccount->dFrozenMargin += pOrder->dFrozenPerLot * nChange;
-        SaveAccount(*pAccount);
+        TSimAccount &account = AccountOf(*pOrder);
+        account.dFrozenMargin += pOrder->dFrozenPerLot * nChange;
+        SaveAccount(account);
     }
     pOrder->record.LimitPrice = dNewPrice;
     pOrder->record.Volume += nChange;
@@ -610,7 +625,7 @@ void CExchange::PublishToInvestorUsers(const std::string &sBroker, const std::st
 }
 
 void CExchange::SaveOrder(const TSimOrder &order) {
-    m_changedOrders.insert(static_cast<size_t>(&order - m_orders.data()));
+    m_changedOrders.insert(order.nIndex);
 }
 
 void CExchange::SaveAccount(const TSimAccount &account) {

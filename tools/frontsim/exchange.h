@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -65,7 +66,7 @@ public:
 
     // 0 when the user may log in, else the error id.
     int CheckLogin(const CFTDOvixReqUserLoginField &login) const;
-    void FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin) const;
+    void FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogin);
     void ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordUpdateField &update,
                         TSimAnswer *pAnswer);
 
@@ -116,6 +117,9 @@ private:
                              const std::string &sInstrument, char chDirection, char chHedge);
     TSimPosition *FindPosition(const std::string &sBroker, const std::string &sInvestor,
                                const std::string &sInstrument, char chDirection, char chHedge);
+    // The position an order opens or closes, and the account it is booked to.
+    TSimPosition &PositionOf(TSimOrder &order);
+    TSimAccount &AccountOf(TSimOrder &order);
     int Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
                  TInstrumentBook **ppBook, double *pFrozenPerLot);
     // Accepts a validated order: state, acceptance return, matching.
@@ -132,6 +136,7 @@ private:
     // The market maker's orders are returned to no one.
     static bool IsMakers(const CFTDOvixOrderField &order);
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
+    TSimOrder *FindBySysId(const char *pszSysId);
     void PublishOrder(const TSimOrder &order);
     void RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input, int nErrorId,
                      TSimAnswer *pAnswer);
@@ -147,7 +152,8 @@ private:
     void PublishStatus(const TInstrumentBook &book);
     std::string NextId(const char *pszCounter);
     int64_t Ticks(const TSimInstrument &instrument, double dPrice) const;
-    std::string Now() const;
+    // The local time of day, HH:MM:SS (formatted once a second).
+    const std::string &Now();
 
     TSimConfig m_config;
     CStateStore *m_pStore;
@@ -158,8 +164,7 @@ private:
     std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
     std::vector<TSimPosition> m_positions;
     std::unordered_map<std::string, size_t> m_positionIndex;
-    std::vector<TSimOrder> m_orders;                       // in order of insertion
-    std::unordered_map<std::string, size_t> m_orderIndex;  // OrderSysID -> position in m_orders
+    std::deque<TSimOrder> m_orders;                        // in order of insertion
     std::unordered_map<std::string, size_t> m_localIndex;  // "user/UserOrderLocalID" -> position
     std::vector<CFTDOvixTradeField> m_trades;
     std::map<std::string, uint64_t> m_counters;             // id counters of the day
@@ -171,6 +176,8 @@ private:
     std::map<std::string, int64_t> m_referenceTicks;           // by instrument
     std::map<std::string, std::vector<size_t>> m_makerOrders;  // by instrument
     std::vector<TMatchFill> m_fills;
+    std::string m_sNow;
+    unsigned int m_nNowSeconds = 0;
     std::set<size_t> m_changedOrders;  // positions in m_orders
     std::set<std::string> m_changedAccounts;
     std::set<size_t> m_changedPositions;  // positions in m_positions

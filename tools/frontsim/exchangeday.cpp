@@ -29,8 +29,9 @@ void CExchange::Start(const std::string &sTradingDay) {
                 PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
                            position.chDirection, position.chHedge) = position;
             });
-            m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &order) {
-                m_orderIndex[order.record.OrderSysID] = m_orders.size();
+            m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &loaded) {
+                TSimOrder order = loaded;
+                order.nIndex = m_orders.size();
                 if (order.record.UserOrderLocalID[0] != '\0') {
                     m_localIndex[std::string(order.record.UserID) + "/" +
                                  order.record.UserOrderLocalID] = m_orders.size();
@@ -108,7 +109,6 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
         entry.second->restingOrders.clear();
     }
     m_orders.clear();
-    m_orderIndex.clear();
     m_localIndex.clear();
     m_trades.clear();
     m_quotes.clear();

@@ -81,7 +81,7 @@ void CExchange::MakeMarket() {
                 input.TimeCondition = SIM_TIME_GFD;
                 input.VolumeCondition = SIM_VOLUME_ANY;
                 TSimOrder &order = Accept(maker, input, book, 0);
-                orders.push_back(static_cast<size_t>(&order - m_orders.data()));
+                orders.push_back(order.nIndex);
                 Match(order, book, MatchTermsOf(order, instrument));
             }
         }

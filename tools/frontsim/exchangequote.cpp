@@ -101,10 +101,9 @@ void CExchange::ActOnQuote(const TSimLogin &who, const CFTDOvixQuoteActionField 
         return;
     }
     for (const char *pszSysId : {quote.BidOrderSysID, quote.AskOrderSysID}) {
-        auto order = m_orderIndex.find(pszSysId);
-        if (order != m_orderIndex.end() && m_orders[order->second].nBookId != 0) {
-            TSimOrder &leg = m_orders[order->second];
-            CancelOrder(leg, *m_books[leg.record.InstrumentID], who.sUser);
+        TSimOrder *pLeg = FindBySysId(pszSysId);
+        if (pLeg != nullptr && pLeg->nBookId != 0) {
+            CancelOrder(*pLeg, *m_books[pLeg->record.InstrumentID], who.sUser);
         }
     }
     quote.QuoteStatus = QUOTE_CANCELLED;

@@ -69,7 +69,12 @@ struct TSimPosition {
 // and what it holds frozen.
 struct TSimOrder {
     CFTDOvixOrderField record;
+    size_t nIndex = 0;         // its place among the day's orders (its OrderSysID less 1)
     uint64_t nBookId = 0;      // the matcher's id; 0 once it no longer rests
     double dFrozenPerLot = 0;  // margin frozen for each untraded lot of an open order
     bool bClose = false;
+    // Found on first use: the position it opens or closes (its place among
+    // the positions) and the account it is booked to.
+    size_t nPosition = static_cast<size_t>(-1);
+    TSimAccount *pAccount = nullptr;
 };

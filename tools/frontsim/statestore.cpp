@@ -400,7 +400,8 @@ void CStateStore::LoadOrders(const std::string &sDay,
                              const std::function<void(const TSimOrder &)> &add) {
     Drain();
     ForEachRow(m_pDb,
-               "SELECT book_id, frozen_per_lot, record FROM orders WHERE day = ?1 ORDER BY rowid",
+               "SELECT book_id, frozen_per_lot, record FROM orders WHERE day = ?1"
+               " ORDER BY CAST(order_sys_id AS INTEGER)",
                sDay, [&](sqlite3_stmt *p) {
                    TSimOrder order;
                    if (!ColumnRecord(p, 2, &order.record)) {
