@@ -1,18 +1,18 @@
 // Helpers for tests that hold channels: a deleter that disconnects first (a
 // channel does not close its socket when destroyed), a read of an exact
-// number of bytes, a loopback port that refuses connections, the number
-// of open file descriptors, to show that nothing leaks, and a closed standard
-// input, which frees descriptor 0 for the next one the process opens.
+// number of bytes, a loopback port that refuses connections, a connected
+// loopback socket pair, the number of open descriptors (handles on Windows),
+// to show that nothing leaks, and a closed standard input, which frees
+// descriptor 0 for the next one the process opens (Windows never hands out a
+// socket 0).
 #pragma once
-
-#include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "network/channel.h"
+#include "platform/osprobe.h"
 #include "platform/ossocket.h"
 #include "waitfor.h"
 
@@ -86,27 +86,40 @@ inline std::string RefusalLine(const TMalformedAddress &address) {
            "\n";
 }
 
+// A connected pair of loopback TCP sockets (blocking), made with the platform
+// layer; false when any step fails. The caller closes both.
+inline bool MakeSocketPair(OsSocket sockets[2]) {
+    unsigned int nLoopback = 0;
+    unsigned short nPort = 0;
+    const OsSocket listener = OsCreateTcpSocket();
+    sockets[0] = sockets[1] = OS_INVALID_SOCKET;
+    if (listener == OS_INVALID_SOCKET) {
+        return false;
+    }
+    if (OsParseIpv4("127.0.0.1", &nLoopback) && OsBind(listener, nLoopback, 0) &&
+        OsListen(listener, 1) && OsGetSockName(listener, nullptr, &nPort)) {
+        sockets[1] = OsCreateTcpSocket();
+        if (sockets[1] != OS_INVALID_SOCKET && OsConnect(sockets[1], nLoopback, nPort) == 0) {
+            sockets[0] = OsAccept(listener, nullptr, nullptr);
+        }
+    }
+    OsCloseSocket(listener);
+    if (sockets[0] == OS_INVALID_SOCKET && sockets[1] != OS_INVALID_SOCKET) {
+        OsCloseSocket(sockets[1]);
+        sockets[1] = OS_INVALID_SOCKET;
+    }
+    return sockets[0] != OS_INVALID_SOCKET;
+}
+
 inline int CountOpenFds() {
-    int nCount = 0;
-    DIR *pDir = opendir("/proc/self/fd");
-    if (pDir == nullptr) {
-        return -1;
-    }
-    while (readdir(pDir) != nullptr) {
-        nCount++;
-    }
-    closedir(pDir);
-    return nCount;
+    return OsOpenHandleCount();
 }
 
 // Closes standard input for the holder's life; the destructor puts it back.
 class CStandardInputClosed {
 public:
-    CStandardInputClosed() : m_nSaved(dup(0)) { close(0); }
-    ~CStandardInputClosed() {
-        dup2(m_nSaved, 0);
-        close(m_nSaved);
-    }
+    CStandardInputClosed() : m_nSaved(OsCloseStandardInput()) {}
+    ~CStandardInputClosed() { OsRestoreStandardInput(m_nSaved); }
     CStandardInputClosed(const CStandardInputClosed &) = delete;
     CStandardInputClosed &operator=(const CStandardInputClosed &) = delete;
 

@@ -3,28 +3,16 @@
 // queue can be filled so that connection attempts to it hang.
 #pragma once
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <vector>
 
+#include "platform/osprobe.h"
+#include "platform/ossocket.h"
 #include "waitfor.h"
 
 // The threads of this process.
 inline int ThreadCount() {
-    int nCount = 0;
-    if (DIR *pDir = opendir("/proc/self/task")) {
-        while (const dirent *pEntry = readdir(pDir)) {
-            nCount += pEntry->d_name[0] != '.' ? 1 : 0;
-        }
-        closedir(pDir);
-    }
-    return nCount;
+    return OsThreadCount();
 }
 
 // A loopback listener that never accepts: the system completes connections
@@ -32,21 +20,15 @@ inline int ThreadCount() {
 class CSilentListener {
 public:
     explicit CSilentListener(int nBacklog) {
-        m_nSocket = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t nLength = sizeof(address);
-        if (bind(m_nSocket, reinterpret_cast<sockaddr *>(&address), nLength) == 0 &&
-            listen(m_nSocket, nBacklog) == 0 &&
-            getsockname(m_nSocket, reinterpret_cast<sockaddr *>(&address), &nLength) == 0) {
-            m_nPort = ntohs(address.sin_port);
+        m_socket = OsCreateTcpSocket();
+        unsigned short nPort = 0;
+        if (OsParseIpv4("127.0.0.1", &m_nLoopback) && OsBind(m_socket, m_nLoopback, 0) &&
+            OsListen(m_socket, nBacklog) && OsGetSockName(m_socket, nullptr, &nPort)) {
+            m_nPort = nPort;
         }
     }
     ~CSilentListener() {
-        for (int nSocket : m_fillers) {
-            close(nSocket);
-        }
+        CloseFillers();
         Close();
     }
     CSilentListener(const CSilentListener &) = delete;
@@ -58,46 +40,35 @@ public:
     int GetQueued() const { return m_nQueued; }
     int GetAccepted() const { return m_nAccepted; }
     void Close() {
-        if (m_nSocket >= 0) {
-            close(m_nSocket);
-            m_nSocket = -1;
+        if (m_socket != OS_INVALID_SOCKET) {
+            OsCloseSocket(m_socket);
+            m_socket = OS_INVALID_SOCKET;
         }
     }
     // Drops the sockets that fill the queue and accepts (and closes) every
     // connection waiting in it, so that a hanging attempt gets through at its
     // next retry.
     void Drain() {
-        for (int nSocket : m_fillers) {
-            close(nSocket);
-        }
-        m_fillers.clear();
-        pollfd entry = {m_nSocket, POLLIN, 0};
-        while (poll(&entry, 1, 0) == 1) {
-            const int nSocket = accept(m_nSocket, nullptr, nullptr);
-            if (nSocket < 0) {
+        CloseFillers();
+        OsPollEntry entry = {m_socket, OS_POLL_READ, 0};
+        while (OsPoll(&entry, 1, 0) == 1) {
+            const OsSocket accepted = OsAccept(m_socket, nullptr, nullptr);
+            if (accepted == OS_INVALID_SOCKET) {
                 return;
             }
-            close(nSocket);
+            OsCloseSocket(accepted);
             m_nAccepted++;
         }
     }
     // Connects until an attempt no longer completes within 200 ms.
     void FillQueue() {
         for (int i = 0; i < 16; i++) {
-            const int nSocket = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            m_fillers.push_back(nSocket);
-            sockaddr_in address = {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(m_nPort));
-            connect(nSocket, reinterpret_cast<sockaddr *>(&address), sizeof(address));
-            const bool bConnected = WaitFor(
-                [&] {
-                    sockaddr_in peer;
-                    socklen_t nLength = sizeof(peer);
-                    return getpeername(nSocket, reinterpret_cast<sockaddr *>(&peer), &nLength) == 0;
-                },
-                std::chrono::milliseconds(200));
+            const OsSocket filler = OsCreateTcpSocket();
+            m_fillers.push_back(filler);
+            OsSetNonBlocking(filler);
+            OsConnect(filler, m_nLoopback, static_cast<unsigned short>(m_nPort));
+            const bool bConnected = WaitFor([&] { return OsGetPeerName(filler, nullptr, nullptr); },
+                                            std::chrono::milliseconds(200));
             if (!bConnected) {
                 return;
             }
@@ -106,9 +77,17 @@ public:
     }
 
 private:
-    int m_nSocket = -1;
+    void CloseFillers() {
+        for (OsSocket filler : m_fillers) {
+            OsCloseSocket(filler);
+        }
+        m_fillers.clear();
+    }
+
+    OsSocket m_socket = OS_INVALID_SOCKET;
+    unsigned int m_nLoopback = 0;
     int m_nPort = 0;
-    std::vector<int> m_fillers;
+    std::vector<OsSocket> m_fillers;
     int m_nQueued = 0;
     int m_nAccepted = 0;
 };

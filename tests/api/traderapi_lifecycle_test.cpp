@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <sstream>
 
+#include "platform/osclock.h"
 #include "silentlistener.h"
 #include "traderapi_fixture.h"
 
@@ -56,11 +57,12 @@ std::vector<std::string> Lines(const std::string &text) {
 
 // The local date as the logs write it.
 std::string Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local;
-    localtime_r(&now, &local);
+    unsigned int nSeconds = 0;
+    int nMilliseconds = 0;
+    OsWallClock(&nSeconds, &nMilliseconds);
+    const OsLocalTime local = OsLocalTimeOf(nSeconds);
     char szDate[16];
-    std::strftime(szDate, sizeof(szDate), "%Y%m%d", &local);
+    std::snprintf(szDate, sizeof(szDate), "%04d%02d%02d", local.nYear, local.nMonth, local.nDay);
     return szDate;
 }
 

@@ -2,7 +2,6 @@
 // header and the shared library only, against the front simulator on
 // loopback.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "frontscript.h"
 #include "frontsim.h"
 #include "orderroadspi.h"
+#include "platform/osprocess.h"
 #include "testrequests.h"
 #include "waitfor.h"
 
@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_front.Start());
         m_front.SetResponder(AnswerAsFront);
-        m_flowPath = testing::TempDir() + "traderapi_" + std::to_string(getpid()) + "_" +
+        m_flowPath = testing::TempDir() + "traderapi_" + std::to_string(OsProcessId()) + "_" +
                      testing::UnitTest::GetInstance()->current_test_info()->name() + "_";
         std::remove((m_flowPath + "Private.con").c_str());
         std::remove((m_flowPath + "TraderApiresume.con").c_str());

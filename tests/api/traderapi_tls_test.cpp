@@ -2,15 +2,9 @@
 // library: a TLS-terminating proxy on loopback relays to the front simulator,
 // and a session through it must carry the very packages that a session over
 // TCP carries.
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +20,7 @@
 #include "frontscript.h"
 #include "frontsim.h"
 #include "orderroadspi.h"
+#include "platform/ossocket.h"
 #include "sslnetwork/tlstestkit.h"
 #include "testrequests.h"
 #include "waitfor.h"
@@ -54,28 +49,26 @@ public:
 
 private:
     void Relay(SSL *pSsl) {
-        const int nFront = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(m_nFrontPort));
-        if (connect(nFront, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        const OsSocket nFront = OsCreateTcpSocket();
+        unsigned int nLoopback = 0;
+        if (!OsParseIpv4("127.0.0.1", &nLoopback) ||
+            OsConnect(nFront, nLoopback, static_cast<unsigned short>(m_nFrontPort)) != 0) {
             ADD_FAILURE() << "the proxy cannot reach the front simulator";
-            close(nFront);
+            OsCloseSocket(nFront);
             return;
         }
         // Non-blocking on the TLS side, so that a read never waits for a
         // record while the front has bytes for the client.
         const int nClient = SSL_get_fd(pSsl);
-        fcntl(nClient, F_SETFL, fcntl(nClient, F_GETFL) | O_NONBLOCK);
+        OsSetNonBlocking(nClient);
         char buffer[16384];
         bool bOpen = true;
         while (bOpen && !m_bStop) {
-            pollfd entries[2] = {{nClient, POLLIN, 0}, {nFront, POLLIN, 0}};
-            if (SSL_pending(pSsl) == 0 && poll(entries, 2, 20) <= 0) {
+            OsPollEntry entries[2] = {{nClient, OS_POLL_READ, 0}, {nFront, OS_POLL_READ, 0}};
+            if (SSL_pending(pSsl) == 0 && OsPoll(entries, 2, 20) <= 0) {
                 continue;
             }
-            if (SSL_pending(pSsl) > 0 || entries[0].revents != 0) {
+            if (SSL_pending(pSsl) > 0 || entries[0].nReady != 0) {
                 const int nRead = SSL_read(pSsl, buffer, sizeof(buffer));
                 if (nRead > 0) {
                     bOpen = SendToFront(nFront, buffer, static_cast<size_t>(nRead));
@@ -83,18 +76,18 @@ private:
                     bOpen = SSL_get_error(pSsl, nRead) == SSL_ERROR_WANT_READ;
                 }
             }
-            if (bOpen && entries[1].revents != 0) {
-                const ssize_t nRead = recv(nFront, buffer, sizeof(buffer), 0);
-                bOpen = nRead > 0 && SendToClient(pSsl, buffer, static_cast<int>(nRead));
+            if (bOpen && entries[1].nReady != 0) {
+                const int nRead = OsRecv(nFront, buffer, sizeof(buffer));
+                bOpen = nRead > 0 && SendToClient(pSsl, buffer, nRead);
             }
         }
-        close(nFront);
+        OsCloseSocket(nFront);
         ERR_clear_error();
     }
 
-    static bool SendToFront(int nFront, const char *pData, size_t nSize) {
+    static bool SendToFront(OsSocket nFront, const char *pData, size_t nSize) {
         while (nSize > 0) {
-            const ssize_t nSent = send(nFront, pData, nSize, MSG_NOSIGNAL);
+            const int nSent = OsSend(nFront, pData, static_cast<int>(nSize));
             if (nSent <= 0) {
                 return false;
             }
@@ -118,10 +111,9 @@ private:
                 std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
-            pollfd entry = {SSL_get_fd(pSsl),
-                            static_cast<short>(nError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN),
-                            0};
-            poll(&entry, 1, 20);
+            OsPollEntry entry = {SSL_get_fd(pSsl),
+                                 nError == SSL_ERROR_WANT_WRITE ? OS_POLL_WRITE : OS_POLL_READ, 0};
+            OsPoll(&entry, 1, 20);
         }
     }
 

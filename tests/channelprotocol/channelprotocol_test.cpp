@@ -125,7 +125,7 @@ protected:
     }
 
     // Waits until the client's socket has bytes (or an error) to read.
-    bool WaitInput() { return WaitSocket(m_pChannel->GetId(), POLLIN); }
+    bool WaitInput() { return WaitSocket(m_pChannel->GetId(), OS_POLL_READ); }
     void TransferThroughAFullSocket(size_t nTotal);
 
     CSelectReactor m_reactor;
@@ -232,7 +232,7 @@ TEST_F(ChannelProtocolTest, Send_OnlyCachesAndGetIdsReportsTheWriteIdWhileBytesW
 
     SendBytes(m_pProtocol.get(), "queued");
     EXPECT_EQ(0, m_pChannel->m_nWrites.load());
-    EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), POLLIN, 50));
+    EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), OS_POLL_READ, 50));
     m_pProtocol->GetIds(&nReadId, &nWriteId);
     EXPECT_EQ(nId, nReadId);
     EXPECT_EQ(nId, nWriteId);
@@ -256,7 +256,7 @@ TEST_F(ChannelProtocolTest, Send_OnlyCachesAndGetIdsReportsTheWriteIdWhileBytesW
 }
 
 TEST_F(ChannelProtocolTest, Flush_WritesAtMostEightTimesAtMost8192Bytes) {
-    CLoopback::SetBufferSize(m_pChannel->GetId(), SO_SNDBUF, 1 << 20);
+    CLoopback::SetBufferSize(m_pChannel->GetId(), CLoopback::SEND_BUFFER, 1 << 20);
     const int nPackage = 10000;
     for (int i = 0; i < 10; i++) {
         SendBytes(m_pProtocol.get(), Pattern(static_cast<size_t>(i) * nPackage, nPackage));
@@ -297,7 +297,7 @@ TEST_F(ChannelProtocolTest, Flush_StopsAtTheFirstShortWrite) {
 // less than a flush offers; the rest must stay at the front of the cache and
 // go first on the next writable events, through the reactor as for a session.
 void ChannelProtocolTest::TransferThroughAFullSocket(size_t nTotal) {
-    CLoopback::SetBufferSize(m_pChannel->GetId(), SO_SNDBUF, 4096);
+    CLoopback::SetBufferSize(m_pChannel->GetId(), CLoopback::SEND_BUFFER, 4096);
     size_t nQueued = 0;
     for (int i = 0; nQueued < nTotal; i++) {
         const size_t nLength = std::min(
@@ -355,7 +355,7 @@ TEST_F(ChannelProtocolTest, Flush_WriteFailureRaisesWriteFailed) {
     ASSERT_EQ(0, m_pProtocol->Flush());
     ASSERT_TRUE(WaitFor([&] { return CLoopback::Pending(m_loop.PeerSocket()) == 6; }));
     m_loop.ClosePeer();
-    ASSERT_TRUE(WaitSocket(m_pChannel->GetId(), POLLERR | POLLHUP));
+    ASSERT_TRUE(WaitSocket(m_pChannel->GetId(), OS_POLL_READ));
 
     SendBytes(m_pProtocol.get(), "into the void");
     EXPECT_LT(m_pProtocol->Flush(), 0);
@@ -373,7 +373,7 @@ TEST_F(ChannelProtocolTest, Send_RefusesAPackageTheCacheCannotHoldAndQueuesNothi
     };
     const size_t BLOCK = CChannelProtocol::SEND_BLOCK_SIZE;
     const TCase CASES[] = {{1, 0}, {BLOCK, 0}, {BLOCK + 1, -1}, {5 * BLOCK, -1}, {77, 0}};
-    CLoopback::SetBufferSize(m_pChannel->GetId(), SO_SNDBUF, 1 << 20);
+    CLoopback::SetBufferSize(m_pChannel->GetId(), CLoopback::SEND_BUFFER, 1 << 20);
     std::string expected;
     for (const TCase &test : CASES) {
         SCOPED_TRACE(test.nLength);
@@ -393,7 +393,7 @@ TEST_F(ChannelProtocolTest, Send_RefusesAPackageTheCacheCannotHoldAndQueuesNothi
         received += m_loop.PeerRead(static_cast<size_t>(CLoopback::Pending(m_loop.PeerSocket())));
         return received.size() >= expected.size();
     }));
-    EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), POLLIN, 50));
+    EXPECT_FALSE(WaitSocket(m_loop.PeerSocket(), OS_POLL_READ, 50));
     EXPECT_TRUE(received == expected);
     EXPECT_TRUE(m_errors.Events().empty());
 }

@@ -9,13 +9,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,6 +21,8 @@
 #include "network/channel.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
+#include "platform/osprobe.h"
+#include "platform/ossocket.h"
 #include "tcpnetwork/tcpserver.h"
 
 // Service names with port 0 print a line when parsed; keep it out of the output.
@@ -36,10 +33,11 @@ inline std::unique_ptr<CServiceName> QuietServiceName(const std::string &locatio
     return name;
 }
 
-// Waits up to nTimeoutMs for the socket to have any of the events.
-inline bool WaitSocket(int nSocket, short nEvents, int nTimeoutMs = 2000) {
-    pollfd entry = {nSocket, nEvents, 0};
-    return ::poll(&entry, 1, nTimeoutMs) == 1;
+// Waits up to nTimeoutMs for the socket to be ready for any of OS_POLL_READ
+// and OS_POLL_WRITE.
+inline bool WaitSocket(int nSocket, int nEvents, int nTimeoutMs = 2000) {
+    OsPollEntry entry = {nSocket, nEvents, 0};
+    return OsPoll(&entry, 1, nTimeoutMs) == 1;
 }
 
 // The bytes 0, 1, ... 250, 0, 1, ...: any lost, doubled or reordered stretch
@@ -76,7 +74,7 @@ public:
         std::unique_ptr<CServiceName> clientName =
             QuietServiceName("tcp://127.0.0.1:" + std::to_string(m_server->GetPort()));
         m_pClient = CNetworkFactory::GetInstance()->Connect(clientName.get());
-        if (m_pClient == nullptr || !WaitSocket(m_server->GetId(), POLLIN)) {
+        if (m_pClient == nullptr || !WaitSocket(m_server->GetId(), OS_POLL_READ)) {
             return false;
         }
         m_pPeer.reset(m_server->Accept());
@@ -102,15 +100,16 @@ public:
     int PeerSocket() const { return m_pPeer->GetId(); }
     CTcpServer *Server() const { return m_server.get(); }
 
-    // Writes everything on the peer's socket (waiting while it is full).
+    // Writes everything on the peer's (non-blocking) socket, waiting while it
+    // is full.
     bool PeerWrite(const std::string &bytes) {
         size_t nDone = 0;
         while (nDone < bytes.size()) {
-            const ssize_t n = ::send(PeerSocket(), bytes.data() + nDone, bytes.size() - nDone,
-                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            const int n =
+                OsSend(PeerSocket(), bytes.data() + nDone, static_cast<int>(bytes.size() - nDone));
             if (n > 0) {
                 nDone += static_cast<size_t>(n);
-            } else if (!WaitSocket(PeerSocket(), POLLOUT)) {
+            } else if (!WaitSocket(PeerSocket(), OS_POLL_WRITE)) {
                 return false;
             }
         }
@@ -123,16 +122,17 @@ public:
         std::string received;
         char buffer[65536];
         while (received.size() < nSize && !m_bPeerEof) {
-            if (!WaitSocket(PeerSocket(), POLLIN, nTimeoutMs)) {
+            if (!WaitSocket(PeerSocket(), OS_POLL_READ, nTimeoutMs)) {
                 break;
             }
             const size_t nWanted = std::min(sizeof(buffer), nSize - received.size());
-            const ssize_t n = ::recv(PeerSocket(), buffer, nWanted, MSG_DONTWAIT);
+            const int n = OsRecv(PeerSocket(), buffer, static_cast<int>(nWanted));
             if (n > 0) {
                 received.append(buffer, static_cast<size_t>(n));
             } else if (n == 0) {
                 m_bPeerEof = true;
-            } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            } else if (const int nError = OsLastSocketError();
+                       !OsIsWouldBlock(nError) && !OsIsInterrupted(nError)) {
                 break;
             }
         }
@@ -159,13 +159,11 @@ public:
     }
 
     // Bytes waiting to be read on a socket.
-    static int Pending(int nSocket) {
-        int nCount = 0;
-        return ::ioctl(nSocket, FIONREAD, &nCount) == 0 ? nCount : -1;
-    }
+    static int Pending(int nSocket) { return OsBytesToRead(nSocket); }
 
-    static void SetBufferSize(int nSocket, int nOption, int nSize) {
-        ::setsockopt(nSocket, SOL_SOCKET, nOption, &nSize, sizeof(nSize));
+    enum { SEND_BUFFER = true, RECEIVE_BUFFER = false };
+    static void SetBufferSize(int nSocket, bool bSend, int nSize) {
+        OsSetSocketBufferSize(nSocket, bSend, nSize);
     }
 
 private:

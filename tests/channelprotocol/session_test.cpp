@@ -1,7 +1,6 @@
 #include "channelprotocol/session.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,6 +12,7 @@
 
 #include "channelprotocol/loopback.h"
 #include "event/selectreactor.h"
+#include "platform/osprobe.h"
 #include "waitfor.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(SessionTest, Session_InputAndIdsComeFromTheChannelProtocol) {
     EXPECT_EQ("out", m_loop.PeerRead(3));
 
     ASSERT_TRUE(m_loop.PeerWrite("in"));
-    ASSERT_TRUE(WaitSocket(m_nClientSocket, POLLIN));
+    ASSERT_TRUE(WaitSocket(m_nClientSocket, OS_POLL_READ));
     EXPECT_EQ(0, m_pSession->HandleInput());
     EXPECT_EQ("in", sink.m_bytes);
     sink.DetachLower(m_pSession->GetChannelProtocol());
@@ -179,9 +179,11 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
         SCOPED_TRACE(test.pszWhat);
         CLoopback loop;
         ASSERT_TRUE(loop.Open());
-        CLoopback::SetBufferSize(loop.ClientSocket(), SO_SNDBUF, test.nClientSendBuffer);
+        CLoopback::SetBufferSize(loop.ClientSocket(), CLoopback::SEND_BUFFER,
+                                 test.nClientSendBuffer);
         if (test.nPeerReceiveBuffer > 0) {
-            CLoopback::SetBufferSize(loop.PeerSocket(), SO_RCVBUF, test.nPeerReceiveBuffer);
+            CLoopback::SetBufferSize(loop.PeerSocket(), CLoopback::RECEIVE_BUFFER,
+                                     test.nPeerReceiveBuffer);
         }
         CRecordingCallback callback;
         const int nClientSocket = loop.ClientSocket();
@@ -245,7 +247,7 @@ TEST_F(SessionTest, Disconnect_OrderlyWhoseFlushFailsReportsWriteFailed) {
     ASSERT_EQ(0, m_pSession->GetChannelProtocol()->Flush());
     ASSERT_TRUE(WaitFor([&] { return CLoopback::Pending(m_loop.PeerSocket()) == 6; }));
     m_loop.ClosePeer();
-    ASSERT_TRUE(WaitSocket(m_nClientSocket, POLLERR | POLLHUP));
+    ASSERT_TRUE(WaitSocket(m_nClientSocket, OS_POLL_READ));
 
     SendBytes(m_pSession->GetChannelProtocol(), "pending");
     const unsigned int nId = m_pSession->GetSessionID();
@@ -279,7 +281,7 @@ TEST(SessionIdTest, SessionsCreatedInTheSameSecondDifferInTheLow16BitsOnly) {
 TEST(SessionDeathTest, NullChannelIsFatal) {
     CSelectReactor reactor;
     // Fatal reports go to standard output; the death test watches standard error.
-    EXPECT_DEATH((dup2(2, 1), new CSession(&reactor, nullptr, RECV_BUFFER_SIZE)),
-                 "DesignError:CXTPControl can't use NULL channel in line [0-9]+ of file "
+    EXPECT_DEATH((OsStandardOutputToError(), new CSession(&reactor, nullptr, RECV_BUFFER_SIZE)),
+                 "DesignError:CXTPControl can't use NULL channel in line .+ of file "
                  ".*session.cpp");
 }

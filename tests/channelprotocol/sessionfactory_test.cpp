@@ -193,7 +193,7 @@ public:
     int Port() const { return m_server->GetPort(); }
     // The next connection, within the time; null when none came.
     CChannel *Accept(int nTimeoutMs = 2000) {
-        if (!WaitSocket(m_server->GetId(), POLLIN, nTimeoutMs)) {
+        if (!WaitSocket(m_server->GetId(), OS_POLL_READ, nTimeoutMs)) {
             return nullptr;
         }
         CChannel *pPeer = m_server->Accept();

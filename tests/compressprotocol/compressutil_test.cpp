@@ -1,10 +1,11 @@
 #include "compressprotocol/compressutil.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <vector>
+
+#include "platform/osprobe.h"
 
 namespace {
 
@@ -243,8 +244,8 @@ TEST(CompressUtil, NullOutputIsADesignError) {
     const unsigned char in[1] = {0x41};
     unsigned int nLength = 10;
     // The report goes to standard output; the death test watches standard error.
-    EXPECT_DEATH((dup2(2, 1), Compress(in, 1, nullptr, &nLength)),
+    EXPECT_DEATH((OsStandardOutputToError(), Compress(in, 1, nullptr, &nLength)),
                  "DesignError:NULL != outputBuffer");
-    EXPECT_DEATH((dup2(2, 1), Decompress(in, 1, nullptr, &nLength)),
+    EXPECT_DEATH((OsStandardOutputToError(), Decompress(in, 1, nullptr, &nLength)),
                  "DesignError:NULL != outputBuffer");
 }

@@ -1,7 +1,6 @@
 #include "datastruct/cachedflow.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "datastruct/flowtestkit.h"
 #include "event/pipeeventhandler.h"
 #include "event/selectreactor.h"
+#include "platform/osprobe.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ const std::string NOT_AVAILABLE = "<-1>";
 
 // The reports go to standard output; a death test watches standard error.
 void StdoutToStderr() {
-    dup2(2, 1);
+    OsStandardOutputToError();
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST(CachedFlowDeathTest, TruncateAboveZeroWithoutUnderFlowIsADesignError) {
     AppendMessage(flow, 0);
     AppendMessage(flow, 1);
     EXPECT_DEATH((StdoutToStderr(), flow.Truncate(1)),
-                 "^DesignError:CCachedFlow can't truncate great 0  in line [0-9]+ of file");
+                 "^DesignError:CCachedFlow can't truncate great 0  in line .+ of file");
 }
 
 TEST(CachedFlow, WriteThroughKeepsReleasedMessagesReadableFromTheUnderFlow) {

@@ -1,13 +1,13 @@
 #include "datastruct/csvparser.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/osprobe.h"
 
 namespace {
 // Every field the parser returns, in order, and its status after the null.
@@ -127,17 +127,14 @@ namespace {
 // the very end of the first page faults if the parser reads past it.
 class CGuardedPage {
 public:
-    CGuardedPage() : m_nPageSize(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
-        void *p = mmap(nullptr, 2 * m_nPageSize, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        m_pBase = p == MAP_FAILED ? nullptr : static_cast<char *>(p);
-        if (m_pBase != nullptr) {
-            mprotect(m_pBase + m_nPageSize, m_nPageSize, PROT_NONE);
-        }
+    CGuardedPage() {
+        int nPageSize = 0;
+        m_pBase = OsMapGuardedPage(&nPageSize);
+        m_nPageSize = static_cast<size_t>(nPageSize);
     }
     ~CGuardedPage() {
         if (m_pBase != nullptr) {
-            munmap(m_pBase, 2 * m_nPageSize);
+            OsUnmapGuardedPage(m_pBase);
         }
     }
     bool IsValid() const { return m_pBase != nullptr; }

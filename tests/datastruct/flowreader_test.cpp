@@ -1,12 +1,12 @@
 #include "datastruct/flowreader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "datastruct/cachedflow.h"
 #include "datastruct/package.h"
+#include "platform/osprobe.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST_F(CFlowReaderTest, SetIdMovesFromEachOrigin) {
 
 TEST_F(CFlowReaderTest, InvalidOriginIsADesignError) {
     m_reader.AttachFlow(&m_flow, 0);
-    EXPECT_DEATH((dup2(2, 1), m_reader.setId(0, 3)),
+    EXPECT_DEATH((OsStandardOutputToError(), m_reader.setId(0, 3)),
                  "^DesignError:Invalid from parameter while calling setId of CFlowReader in line");
 }
 

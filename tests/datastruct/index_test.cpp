@@ -1,13 +1,14 @@
 #include "datastruct/index.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <vector>
+
+#include "platform/osprobe.h"
 
 namespace {
 struct Record {
@@ -198,5 +199,6 @@ TEST(IndexDeathTest, ComparisonOutsideMinusOneToOneIsADesignError) {
     CIndex index(BrokenCompare);
     index.Insert(&records[0]);
     index.Insert(&records[1]);
-    EXPECT_DEATH((dup2(2, 1), index.FindFirst(&records[0])), "DesignError:false in line [0-9]+");
+    EXPECT_DEATH((OsStandardOutputToError(), index.FindFirst(&records[0])),
+                 "DesignError:false in line .+");
 }

@@ -1,15 +1,13 @@
 #include "event/pipeeventhandler.h"
 
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 
 #include "event/selectreactor.h"
 #include "event/semaphore.h"
+#include "platform/osprocess.h"
+#include "platform/ossocket.h"
 #include "waitfor.h"
 
 namespace {
@@ -36,24 +34,22 @@ TEST(PipeEventHandler, PortIsTheBasePlusTheProcessIdModuloFifty) {
     testing::internal::CaptureStdout();
     CPipeEventHandler pipe(&reactor, BASE_PORT + 1);
     const std::string output = testing::internal::GetCapturedStdout();
-    const int nComputed = BASE_PORT + 1 + getpid() % 50;
+    const int nComputed = BASE_PORT + 1 + OsProcessId() % 50;
     EXPECT_EQ("pSvc=tcp://127.0.0.1:" + std::to_string(nComputed) +
-                  " getpid=" + std::to_string(getpid()) + "\n",
+                  " getpid=" + std::to_string(OsProcessId()) + "\n",
               output);
     // Another process may hold the computed port; then the system picks one.
     EXPECT_GT(pipe.GetPort(), 0);
 }
 
 TEST(PipeEventHandler, TakenPortFallsBackToAPortTheSystemAssigns) {
-    const int nComputed = BASE_PORT + 2 + getpid() % 50;
+    const int nComputed = BASE_PORT + 2 + OsProcessId() % 50;
     // Another process listening on the computed port.
-    const int nHolder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(nComputed));
-    const bool bHeld = bind(nHolder, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0 &&
-                       listen(nHolder, 1) == 0;
+    const OsSocket holder = OsCreateTcpSocket();
+    unsigned int nLoopback = 0;
+    const bool bHeld = OsParseIpv4("127.0.0.1", &nLoopback) &&
+                       OsBind(holder, nLoopback, static_cast<unsigned short>(nComputed)) &&
+                       OsListen(holder, 1);
     CSelectReactor reactor;
     testing::internal::CaptureStdout();
     CPipeEventHandler pipe(&reactor, BASE_PORT + 2);
@@ -63,7 +59,7 @@ TEST(PipeEventHandler, TakenPortFallsBackToAPortTheSystemAssigns) {
         EXPECT_NE(nComputed, pipe.GetPort());
     }
     EXPECT_GT(pipe.GetPort(), 0);
-    close(nHolder);
+    OsCloseSocket(holder);
 }
 
 TEST(PipeEventHandler, NotifyWakesTheReactorWithAtMostOneByteInFlight) {

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "channeltestkit.h"
 #include "event/eventhandler.h"
 #include "event/selectreactor.h"
 #include "event/semaphore.h"
@@ -46,7 +45,7 @@ public:
         m_nInputs++;
         char szBuffer[16];
         if (m_nReadId == 0) {
-            recv(m_nSocket, szBuffer, sizeof(szBuffer), MSG_DONTWAIT);
+            OsRecv(m_nSocket, szBuffer, sizeof(szBuffer));  // readable: does not block
         }
         if (m_bRemoveInInput) {
             GetReactor()->RemoveIO(this);
@@ -83,15 +82,15 @@ public:
 class ReactorTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, m_sockets));
+        ASSERT_TRUE(MakeSocketPair(m_sockets));
         ASSERT_TRUE(m_reactor.Create());
         ASSERT_TRUE(WaitFor([&] { return m_reactor.IsRunning(); }));
     }
     void TearDown() override {
         m_reactor.Stop();
         m_reactor.Join();
-        close(m_sockets[0]);
-        close(m_sockets[1]);
+        OsCloseSocket(m_sockets[0]);
+        OsCloseSocket(m_sockets[1]);
     }
     void RunOnReactor(std::function<void()> call) {
         m_caller.SendEvent(CCallHandler::RUN, 0, &call);
@@ -107,7 +106,7 @@ protected:
     CSelectReactor m_reactor;
     CCallHandler m_caller{&m_reactor};
     std::vector<std::unique_ptr<CEventHandler>> m_handlers;
-    int m_sockets[2];
+    OsSocket m_sockets[2];
 };
 
 }  // namespace
@@ -139,7 +138,7 @@ TEST_F(ReactorTest, HandlerRemovingItselfInHandleInputGetsNoHandleOutput) {
     handler.m_bWatchWrite = true;
     handler.m_bRemoveInInput = true;
     RunOnReactor([&] { m_reactor.RegisterIO(&handler); });
-    ASSERT_EQ(1, write(m_sockets[1], "x", 1));
+    ASSERT_EQ(1, OsSend(m_sockets[1], "x", 1));
     ASSERT_TRUE(WaitFor([&] { return handler.m_nInputs == 1; }));
     RunOnReactor([] {});
     EXPECT_EQ(1, handler.m_nInputs);
@@ -162,7 +161,7 @@ TEST_F(ReactorTest, NegativeReadIdIsCalledOnlyInIterationsWithAReadySocket) {
     // Idle iterations: no socket ready, so the negative id is never called.
     ASSERT_TRUE(WaitFor([&] { return ticker.m_nFired >= 5; }));
     EXPECT_EQ(0, always.m_nInputs);
-    ASSERT_EQ(1, write(m_sockets[1], "x", 1));
+    ASSERT_EQ(1, OsSend(m_sockets[1], "x", 1));
     ASSERT_TRUE(WaitFor([&] { return reader.m_nInputs == 1 && always.m_nInputs >= 1; }));
 }
 

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "event/mutex.h"
 #include "event/semaphore.h"
+#include "platform/osprobe.h"
 #include "utility/fatalerror.h"
 #include "waitfor.h"
 
@@ -60,7 +60,7 @@ TEST(Thread, CreateWhileRunningStartsNothingAndRunsAgainAfterTheEnd) {
 TEST(ThreadDeathTest, EscapedErrorIsPrintedAndEndsTheProcessWithFailureAtOnce) {
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            OsStandardOutputToError();
             std::atexit([] { std::fputs("clean-up ran at exit\n", stderr); });
             CThrowingThread thread;
             thread.Create();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -322,10 +321,7 @@ protected:
     }
     // The session has read everything sent so far off its socket.
     bool AllRead() {
-        return WaitFor([&] {
-            int nPending = 0;
-            return ioctl(m_nSocket, FIONREAD, &nPending) == 0 && nPending == 0;
-        });
+        return WaitFor([&] { return OsBytesToRead(m_nSocket) == 0; });
     }
 
     CSelectReactor m_reactor;

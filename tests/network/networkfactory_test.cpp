@@ -1,7 +1,6 @@
 #include "network/networkfactory.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "network/client.h"
 #include "network/server.h"
 #include "network/servicename.h"
+#include "platform/osprobe.h"
 #include "tcpnetwork/tcpclient.h"
 #include "tcpnetwork/tcpnetworkfactory.h"
 #include "tcpnetwork/tcpserver.h"
@@ -124,7 +124,7 @@ TEST(NetworkFactory, ConnectReturnsTheChannelAndDestroysTheClient) {
 
 // The reports go to standard output; a death test watches standard error.
 static void StdoutToStderr() {
-    dup2(2, 1);
+    OsStandardOutputToError();
 }
 
 TEST(NetworkFactoryDeathTest, UnknownOrCapitalisedKindIsFatal) {

@@ -1,9 +1,10 @@
 #include "network/servicename.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
+
+#include "platform/osprobe.h"
 
 namespace {
 struct ParseCase {
@@ -120,7 +121,7 @@ TEST(ServiceName, CopiesKeepTheirOwnParts) {
 
 // The reports go to standard output; a death test watches standard error.
 static void StdoutToStderr() {
-    dup2(2, 1);
+    OsStandardOutputToError();
 }
 
 TEST(ServiceNameDeathTest, EmptyOrNullTextIsADesignError) {

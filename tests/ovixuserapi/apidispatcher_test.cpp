@@ -1,7 +1,6 @@
 #include "ovixuserapi/apidispatcher.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "ftdcprotocol/ftdcpackage.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
+#include "platform/osprocess.h"
 #include "steppedclock.h"
 #include "utility/logtime.h"
 
@@ -235,7 +235,7 @@ class ApiDispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string stem = ::testing::TempDir() + "apidispatcher_" +
-                                 std::to_string(getpid()) + "_" +
+                                 std::to_string(OsProcessId()) + "_" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_logPath = stem + ".log";
         m_otherLogPath = stem + "_other.log";

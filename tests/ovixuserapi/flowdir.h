@@ -4,19 +4,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "platform/osprocess.h"
+
 class CFlowDirectory {
 public:
     CFlowDirectory() {
         const testing::TestInfo *pInfo = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(pInfo->test_suite_name()) + "." + pInfo->name() + "." +
-                           std::to_string(getpid());
+                           std::to_string(OsProcessId());
         for (char &c : name) {
             if (c == '/') {
                 c = '_';

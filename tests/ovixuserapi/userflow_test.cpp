@@ -3,14 +3,13 @@
 #include "ovixuserapi/userflow.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <memory>
 #include <ostream>
 
 #include "flowdir.h"
+#include "platform/osprobe.h"
 
 namespace {
 
@@ -173,7 +172,7 @@ TEST_F(UserFlowTest, WiderLineAndNarrowerOnesAfterItLandInTheFile) {
 
 // The fatal reports go to standard output; a death test watches standard error.
 void StdoutToStderr() {
-    dup2(2, 1);
+    OsStandardOutputToError();
 }
 
 TEST(UserFlowDeathTest, FatalCases) {
@@ -191,19 +190,24 @@ TEST(UserFlowDeathTest, FatalCases) {
             CUserFlow flow("Private", missing.c_str(), true);
         },
         "RuntimeError:can not open CFlow file in line");
+    CUserFlow flow("Private", dir.Path(), true);
+    char buffer[16];
+    EXPECT_DEATH((StdoutToStderr(), flow.Get(0, buffer, sizeof(buffer))),
+                 "DesignError:Can't use this function - CUserFlow::Get in line");
+}
+
+TEST(UserFlowDeathTest, NamedPipeInPlaceOfTheFileIsFatal) {
+    CFlowDirectory dir;
     // A pipe opens for reading and writing but takes no positioned write.
-    ASSERT_EQ(0, mkfifo(dir.File("Pipe.con").c_str(), 0600));
+    if (!OsMakeNamedPipe(dir.File("Pipe.con").c_str())) {
+        GTEST_SKIP() << "no named pipes at file paths on this platform";
+    }
     EXPECT_DEATH(
         {
             StdoutToStderr();
             CUserFlow flow("Pipe", dir.Path(), false);
         },
         "RuntimeError:can not init CFlow file in line");
-
-    CUserFlow flow("Private", dir.Path(), true);
-    char buffer[16];
-    EXPECT_DEATH((StdoutToStderr(), flow.Get(0, buffer, sizeof(buffer))),
-                 "DesignError:Can't use this function - CUserFlow::Get in line");
 }
 
 }  // namespace

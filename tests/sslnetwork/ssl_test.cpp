@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -284,8 +283,9 @@ TEST_F(SslTest, PeerCloseMakesTheNextReadFail) {
 }
 
 TEST_F(SslTest, WriteToClosedPeerFailsWithoutSignal) {
-    // The default action of SIGPIPE ends the process, which fails the test.
-    std::signal(SIGPIPE, SIG_DFL);
+    // The default action of a broken-pipe signal ends the process, which
+    // fails the test.
+    OsDefaultBrokenPipeSignal();
     CTlsTestServer server(FrontOptions(), 1, CloseAtOnce);
     CSslNetworkFactory factory;
     ChannelPtr channel = ConnectWith(&factory, server.GetLocation());
@@ -531,7 +531,7 @@ TEST_F(SslTest, HandshakeFedOneByteAtATimeEndsWithinTheLimit) {
         const Clock::time_point deadline = Clock::now() + seconds(15);
         char buffer[4096];
         while (Clock::now() < deadline) {
-            if (WaitSocket(peer->GetId(), POLLIN, 100)) {
+            if (WaitSocket(peer->GetId(), OS_POLL_READ, 100)) {
                 if (peer->Read(sizeof(buffer), buffer) < 0) {
                     break;  // the client has gone
                 }

@@ -1,21 +1,22 @@
 #include "sslnetwork/tlstestkit.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <openssl/x509v3.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
+
+#include "platform/osprobe.h"
+#include "platform/osprocess.h"
+#include "platform/ossocket.h"
 
 const CTestPki &CTestPki::Get() {
     static const CTestPki s_pki;
@@ -29,74 +30,158 @@ CTestPki::~CTestPki() {
     }
 }
 
-CTestPki::CTestPki() {
-    if (std::system("openssl version >/dev/null 2>&1") != 0) {
-        m_error =
-            "the openssl command line is missing: tools/install-deps.sh installs Debian's "
-            "openssl package";
-        return;
+namespace {
+// A certificate for the key: subject CN, signed with the digest by the
+// issuer (itself when null), valid for two days; a CA when bCa, with no key
+// usage named, so that a self-signed one also serves as a front's own.
+X509 *MakeCertificate(EVP_PKEY *pKey, const std::string &commonName, long nSerial, X509 *pIssuer,
+                      EVP_PKEY *pIssuerKey, bool bCa, const EVP_MD *pDigest = EVP_sha256()) {
+    X509 *pCertificate = X509_new();
+    X509_set_version(pCertificate, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(pCertificate), nSerial);
+    X509_gmtime_adj(X509_getm_notBefore(pCertificate), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(pCertificate), 2 * 24 * 3600);
+    X509_set_pubkey(pCertificate, pKey);
+    X509_NAME *pName = X509_get_subject_name(pCertificate);
+    X509_NAME_add_entry_by_txt(pName, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>(commonName.c_str()), -1, -1,
+                               0);
+    X509_set_issuer_name(pCertificate, pIssuer != nullptr ? X509_get_subject_name(pIssuer) : pName);
+    if (bCa) {
+        X509V3_CTX context;
+        X509V3_set_ctx(&context, pCertificate, pCertificate, nullptr, nullptr, 0);
+        const std::pair<int, const char *> extensions[] = {
+            {NID_basic_constraints, "critical,CA:TRUE"},
+            {NID_subject_key_identifier, "hash"},
+        };
+        for (const auto &extension : extensions) {
+            X509_EXTENSION *pExtension =
+                X509V3_EXT_conf_nid(nullptr, &context, extension.first, extension.second);
+            X509_add_ext(pCertificate, pExtension, -1);
+            X509_EXTENSION_free(pExtension);
+        }
     }
-    std::string pattern = (std::filesystem::temp_directory_path() / "ssltest.XXXXXX").string();
-    if (mkdtemp(&pattern[0]) == nullptr) {
+    if (X509_sign(pCertificate, pIssuerKey != nullptr ? pIssuerKey : pKey, pDigest) <= 0) {
+        X509_free(pCertificate);
+        return nullptr;
+    }
+    return pCertificate;
+}
+
+bool WritePem(const std::string &path, X509 *pCertificate) {
+    FILE *pFile = std::fopen(path.c_str(), "wb");
+    const bool bWritten = pFile != nullptr && PEM_write_X509(pFile, pCertificate) == 1;
+    return pFile != nullptr && std::fclose(pFile) == 0 && bWritten;
+}
+
+// The key in PKCS#8 form, encrypted under the phrase when one is given.
+bool WritePem(const std::string &path, EVP_PKEY *pKey, const char *pszPhrase = nullptr) {
+    FILE *pFile = std::fopen(path.c_str(), "wb");
+    const bool bWritten =
+        pFile != nullptr &&
+        PEM_write_PKCS8PrivateKey(pFile, pKey, pszPhrase != nullptr ? EVP_aes_256_cbc() : nullptr,
+                                  nullptr, 0, nullptr, const_cast<char *>(pszPhrase)) == 1;
+    return pFile != nullptr && std::fclose(pFile) == 0 && bWritten;
+}
+
+// Writes the certificate and frees it; false when there was none.
+bool WriteAndFree(const std::string &path, X509 *pCertificate) {
+    const bool bWritten = pCertificate != nullptr && WritePem(path, pCertificate);
+    X509_free(pCertificate);
+    return bWritten;
+}
+
+// A fresh folder under the system's temporary folder, or an empty path.
+std::filesystem::path MakeTemporaryFolder() {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    for (int nTry = 0; !error && nTry < 100; nTry++) {
+        const std::filesystem::path folder =
+            base / ("ssltest." + std::to_string(OsProcessId()) + "." + std::to_string(nTry));
+        if (std::filesystem::create_directory(folder, error)) {
+            return folder;
+        }
+    }
+    return std::filesystem::path();
+}
+}  // namespace
+
+CTestPki::CTestPki() {
+    const std::filesystem::path folder = MakeTemporaryFolder();
+    if (folder.empty()) {
         m_error = "cannot make a temporary directory";
         return;
     }
-    m_dir = pattern;
-    const std::string newKey = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1";
-    const std::string sign = " -CA ca.pem -CAkey ca.key -days 2";
-    const std::vector<std::string> commands = {
-        "openssl req -x509" + newKey +
-            " -nodes -keyout ca.key -out ca.pem -subj /CN=Test-CA"
-            " -days 2",
-        "openssl req" + newKey + " -nodes -keyout front.key -out front.csr -subj /CN=front.test",
-        "openssl x509 -req -in front.csr" + sign + " -set_serial 2 -out front.pem",
-        "openssl req" + newKey + " -passout pass:" + KEY_PHRASE +
-            " -keyout client.key -out client.csr -subj /CN=client.test",
-        "openssl x509 -req -in client.csr" + sign + " -set_serial 3 -out client.pem",
-        "openssl req -x509" + newKey +
-            " -nodes -keyout rogue.key -out rogue.pem -subj /CN=rogue.test -days 2",
+    m_dir = folder.string();
+    struct TEntity {
+        const char *pszName;
+        bool bSignedByCa;
+        const char *pszPhrase;
     };
-    m_error = Run(commands);
-    if (!m_error.empty()) {
-        m_dir.clear();  // kept for the log
+    const TEntity ENTITIES[] = {
+        {"front", true, nullptr},
+        {"client", true, KEY_PHRASE},
+        {"rogue", false, nullptr},  // self-signed: chains to nothing
+    };
+    EVP_PKEY *pCaKey = EVP_EC_gen("P-256");
+    X509 *pCa =
+        pCaKey != nullptr ? MakeCertificate(pCaKey, "Test-CA", 1, nullptr, nullptr, true) : nullptr;
+    bool bMade =
+        pCa != nullptr && WritePem(Path("ca.pem"), pCa) && WritePem(Path("ca.key"), pCaKey);
+    long nSerial = 2;
+    for (const TEntity &entity : ENTITIES) {
+        const std::string name = entity.pszName;
+        EVP_PKEY *pKey = bMade ? EVP_EC_gen("P-256") : nullptr;
+        bMade =
+            pKey != nullptr &&
+            WriteAndFree(
+                Path((name + ".pem").c_str()),
+                MakeCertificate(pKey, name + ".test", nSerial++, entity.bSignedByCa ? pCa : nullptr,
+                                entity.bSignedByCa ? pCaKey : nullptr, !entity.bSignedByCa)) &&
+            WritePem(Path((name + ".key").c_str()), pKey, entity.pszPhrase);
+        EVP_PKEY_free(pKey);
+    }
+    X509_free(pCa);
+    EVP_PKEY_free(pCaKey);
+    if (!bMade) {
+        m_error = "cannot make the test certificates in " + m_dir;
+        m_dir.clear();  // kept to look at
         return;
     }
     std::ofstream(Path("garbage.pem")) << "not a certificate\n";
-}
-
-std::string CTestPki::Run(const std::vector<std::string> &commands) const {
-    for (const std::string &command : commands) {
-        const std::string line = "cd '" + m_dir + "' && " + command + " >>openssl.log 2>&1";
-        if (std::system(line.c_str()) != 0) {
-            return "failed: " + command + " (see " + m_dir + "/openssl.log)";
-        }
-    }
-    return std::string();
 }
 
 std::string CTestPki::MakeRsaCertificates() const {
     static std::once_flag s_once;
     static std::string s_error;
     std::call_once(s_once, [this] {
-        std::vector<std::string> commands = {
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout rsa-ca.key -out rsa-ca.pem"
-            " -subj /CN=Test-RSA-CA -days 2",
-            "openssl genrsa -out rsa2048.key 2048",
-            "openssl genrsa -out rsa768.key 768",
-        };
-        int nSerial = 10;
-        for (const char *pszBits : {"2048", "768"}) {
-            for (const char *pszDigest : {"sha256", "sha1", "md5"}) {
-                const std::string name = std::string("rsa") + pszBits + "-" + pszDigest;
-                commands.push_back(std::string("openssl req -new -key rsa") + pszBits +
-                                   ".key -out " + name + ".csr -subj /CN=" + name + ".test");
-                commands.push_back("openssl x509 -req -in " + name +
-                                   ".csr -CA rsa-ca.pem -CAkey rsa-ca.key -days 2 -set_serial " +
-                                   std::to_string(nSerial++) + " -" + pszDigest + " -out " + name +
-                                   ".pem");
-            }
+        if (!IsReady()) {
+            s_error = m_error;
+            return;
         }
-        s_error = IsReady() ? Run(commands) : m_error;
+        EVP_PKEY *pCaKey = EVP_RSA_gen(2048);
+        X509 *pCa = pCaKey != nullptr
+                        ? MakeCertificate(pCaKey, "Test-RSA-CA", 9, nullptr, nullptr, true)
+                        : nullptr;
+        bool bMade = pCa != nullptr && WritePem(Path("rsa-ca.pem"), pCa);
+        const std::pair<const char *, const EVP_MD *> DIGESTS[] = {
+            {"sha256", EVP_sha256()}, {"sha1", EVP_sha1()}, {"md5", EVP_md5()}};
+        long nSerial = 10;
+        for (const unsigned int nBits : {2048u, 768u}) {
+            const std::string key = "rsa" + std::to_string(nBits);
+            EVP_PKEY *pKey = bMade ? EVP_RSA_gen(nBits) : nullptr;
+            bMade = pKey != nullptr && WritePem(Path((key + ".key").c_str()), pKey);
+            for (const auto &digest : DIGESTS) {
+                const std::string name = key + "-" + digest.first;
+                bMade = bMade && WriteAndFree(Path((name + ".pem").c_str()),
+                                              MakeCertificate(pKey, name + ".test", nSerial++, pCa,
+                                                              pCaKey, false, digest.second));
+            }
+            EVP_PKEY_free(pKey);
+        }
+        X509_free(pCa);
+        EVP_PKEY_free(pCaKey);
+        s_error = bMade ? std::string() : "cannot make the RSA test certificates in " + m_dir;
     });
     return s_error;
 }
@@ -141,21 +226,20 @@ CTlsTestServer::CTlsTestServer(const TServerOptions &options, int nConnections, 
         SSL_CTX_set_max_proto_version(m_pContext, options.nMaxVersion);
     }
 
-    m_nListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t nLength = sizeof(address);
-    EXPECT_EQ(0, bind(m_nListen, reinterpret_cast<sockaddr *>(&address), sizeof(address)));
-    EXPECT_EQ(0, listen(m_nListen, 5));
-    EXPECT_EQ(0, getsockname(m_nListen, reinterpret_cast<sockaddr *>(&address), &nLength));
-    m_nPort = ntohs(address.sin_port);
+    m_nListen = OsCreateTcpSocket();
+    unsigned int nLoopback = 0;
+    unsigned short nPort = 0;
+    EXPECT_TRUE(OsParseIpv4("127.0.0.1", &nLoopback));
+    EXPECT_TRUE(OsBind(m_nListen, nLoopback, 0));
+    EXPECT_TRUE(OsListen(m_nListen, 5));
+    EXPECT_TRUE(OsGetSockName(m_nListen, nullptr, &nPort));
+    m_nPort = nPort;
     m_thread = std::thread([this, nConnections] { Serve(nConnections); });
 }
 
 CTlsTestServer::~CTlsTestServer() {
     Stop();
-    close(m_nListen);
+    OsCloseSocket(m_nListen);
     SSL_CTX_free(m_pContext);
 }
 
@@ -172,26 +256,22 @@ void CTlsTestServer::Stop() {
 
 void CTlsTestServer::Serve(int nConnections) {
     // OpenSSL writes to the socket with write(): a client that has gone
-    // must not end the process with SIGPIPE, raised on this thread.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    // must not end the process with a broken-pipe signal, raised on this
+    // thread.
+    OsBlockBrokenPipeSignalOnThisThread();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (static_cast<int>(m_sides.size()) < nConnections && !m_bStop &&
            std::chrono::steady_clock::now() < deadline) {
-        pollfd entry = {m_nListen, POLLIN, 0};
-        if (poll(&entry, 1, 20) != 1) {
+        OsPollEntry entry = {m_nListen, OS_POLL_READ, 0};
+        if (OsPoll(&entry, 1, 20) != 1) {
             continue;
         }
-        const int nSocket = accept4(m_nListen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (nSocket < 0) {
+        const OsSocket nSocket = OsAccept(m_nListen, nullptr, nullptr);
+        if (nSocket == OS_INVALID_SOCKET) {
             continue;
         }
         // Bounded blocking calls: a test that fails cannot hang the server.
-        const timeval timeout = {10, 0};
-        setsockopt(nSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        setsockopt(nSocket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+        OsSetSocketTimeouts(nSocket, 10000);
         SSL *pSsl = SSL_new(m_pContext);
         SSL_set_fd(pSsl, nSocket);
         TServerSide side;
@@ -209,7 +289,7 @@ void CTlsTestServer::Serve(int nConnections) {
         }
         m_sides.push_back(side);
         SSL_free(pSsl);
-        close(nSocket);
+        OsCloseSocket(nSocket);
         ERR_clear_error();
         m_nServed++;
     }

@@ -18,8 +18,8 @@
 constexpr char KEY_PHRASE[] = "client-key-phrase";
 
 // A throwaway certificate authority and the certificates and keys signed by
-// it, made with the openssl command line in a temporary directory once per
-// test process and removed at exit:
+// it (P-256 keys), made with OpenSSL's calls in a temporary directory once
+// per test process and removed at exit:
 //   ca.pem                    the CA the client trusts
 //   front.pem / front.key     CN front.test, signed by the CA
 //   client.pem / client.key   CN client.test, signed by the CA, key under KEY_PHRASE
@@ -43,8 +43,6 @@ public:
 
 private:
     CTestPki();
-    // Runs the openssl command lines in the directory: the first that failed, or empty.
-    std::string Run(const std::vector<std::string> &commands) const;
 
     std::string m_dir;
     std::string m_error;

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -159,8 +157,9 @@ TEST_F(TcpTest, PeerCloseMakesTheNextReadFail) {
 }
 
 TEST_F(TcpTest, WriteToClosedPeerFailsWithoutSignal) {
-    // The default action of SIGPIPE ends the process, which fails the test.
-    std::signal(SIGPIPE, SIG_DFL);
+    // The default action of a broken-pipe signal ends the process, which
+    // fails the test.
+    OsDefaultBrokenPipeSignal();
     CTcpClient client;
     ConnectPair(&client);
     EXPECT_FALSE(m_peer->Disconnect());
@@ -249,7 +248,7 @@ TEST(TcpClient, HostThatIsNotDottedDecimalGivesNullAndNoOpenSocket) {
 
 // The reports go to standard output; a death test watches standard error.
 static void StdoutToStderr() {
-    dup2(2, 1);
+    OsStandardOutputToError();
 }
 
 TEST(TcpClientDeathTest, PortZeroIsInvalidPort) {

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/osprobe.h"
+
 namespace {
 
 // Sets the time zone for the life of a scope, then restores the previous one.
@@ -18,17 +20,9 @@ public:
         if (m_bHadZone) {
             m_oldZone = pszOld;
         }
-        setenv("TZ", pszZone, 1);
-        tzset();
+        OsSetTimeZone(pszZone);
     }
-    ~CTimeZone() {
-        if (m_bHadZone) {
-            setenv("TZ", m_oldZone.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    ~CTimeZone() { OsSetTimeZone(m_bHadZone ? m_oldZone.c_str() : nullptr); }
 
 private:
     bool m_bHadZone;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 // 100-nanosecond units between 1601-01-01 (the system time's origin) and 1970-01-01.
 static const unsigned long long EPOCH_OFFSET = 116444736000000000ULL;
 
@@ -37,16 +39,18 @@ void OsWallClock(unsigned int *pSeconds, int *pMilliseconds) {
 }
 
 OsLocalTime OsLocalTimeOf(unsigned int nSeconds) {
-    ULARGE_INTEGER ticks;
-    ticks.QuadPart = static_cast<unsigned long long>(nSeconds) * 10000000ULL + EPOCH_OFFSET;
-    const FILETIME universal = {ticks.LowPart, ticks.HighPart};
-    SYSTEMTIME utc = {};
-    SYSTEMTIME local = {};
-    // The time zone's rule for that date, daylight saving included.
-    if (!FileTimeToSystemTime(&universal, &utc) ||
-        !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
-        local = utc;
+    // The C library's local time: the zone of TZ when it is set, otherwise
+    // the system's, with the daylight-saving rule of that date.
+    const __time64_t seconds = static_cast<__time64_t>(nSeconds);
+    tm local = {};
+    if (_localtime64_s(&local, &seconds) != 0) {
+        _gmtime64_s(&local, &seconds);
     }
-    return OsLocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                       local.wSecond, 0};
+    return OsLocalTime{local.tm_year + 1900,
+                       local.tm_mon + 1,
+                       local.tm_mday,
+                       local.tm_hour,
+                       local.tm_min,
+                       local.tm_sec,
+                       0};
 }

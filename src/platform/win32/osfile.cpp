@@ -27,8 +27,8 @@ OsFileMapping *OsMapFile(FILE *pFile, int nSize) {
     }
     // A mapping object of exactly nSize bytes: the file is long enough, so
     // the system never extends it.
-    const HANDLE hMapping = CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0,
-                                               static_cast<DWORD>(nSize), nullptr);
+    const HANDLE hMapping =
+        CreateFileMappingA(hFile, nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(nSize), nullptr);
     if (hMapping == nullptr) {
         return nullptr;
     }

@@ -1,9 +1,12 @@
 #include "platform/ossocket.h"
 
+// Winsock first: the others need it, and windows.h would bring the old one.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <windows.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstddef>
@@ -68,8 +71,8 @@ bool OsSetReuseAddress(OsSocket socket) {
 
 bool OsSetNoDelay(OsSocket socket) {
     const BOOL bOn = TRUE;
-    return setsockopt(Handle(socket), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&bOn),
-                      sizeof(bOn)) == 0;
+    return setsockopt(Handle(socket), IPPROTO_TCP, TCP_NODELAY,
+                      reinterpret_cast<const char *>(&bOn), sizeof(bOn)) == 0;
 }
 
 int OsUnacknowledgedBytes(OsSocket socket) {
@@ -118,9 +121,9 @@ bool OsIsInterrupted(int nError) {
 
 const char *OsSocketErrorText(int nError) {
     thread_local char szText[256];
-    const DWORD nLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                         nullptr, static_cast<DWORD>(nError), 0, szText,
-                                         sizeof(szText), nullptr);
+    const DWORD nLength =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(nError), 0, szText, sizeof(szText), nullptr);
     if (nLength == 0) {
         std::snprintf(szText, sizeof(szText), "socket error %d", nError);
         return szText;
@@ -193,9 +196,9 @@ int OsPoll(OsPollEntry *pEntries, int nCount, int nMilliseconds) {
         Sleep(nMilliseconds < 0 ? INFINITE : static_cast<DWORD>(nMilliseconds));
         return 0;
     }
-    const int nResult = select(0, readSet.IsEmpty() ? nullptr : readSet.Get(),
-                               writeSet.IsEmpty() ? nullptr : writeSet.Get(), errorSet.Get(),
-                               pTimeout);
+    const int nResult =
+        select(0, readSet.IsEmpty() ? nullptr : readSet.Get(),
+               writeSet.IsEmpty() ? nullptr : writeSet.Get(), errorSet.Get(), pTimeout);
     if (nResult <= 0) {
         return nResult < 0 ? -1 : 0;
     }

@@ -43,9 +43,9 @@ void OsUnlockMutex(OsMutex *pMutex) {
 }
 
 OsSemaphore *OsCreateSemaphore(unsigned int nInitialCount) {
-    const LONG nInitial =
-        nInitialCount < static_cast<unsigned int>(SEMAPHORE_MAX) ? static_cast<LONG>(nInitialCount)
-                                                                 : SEMAPHORE_MAX;
+    const LONG nInitial = nInitialCount < static_cast<unsigned int>(SEMAPHORE_MAX)
+                              ? static_cast<LONG>(nInitialCount)
+                              : SEMAPHORE_MAX;
     return new OsSemaphore{CreateSemaphoreA(nullptr, nInitial, SEMAPHORE_MAX, nullptr)};
 }
 
