@@ -1,12 +1,13 @@
 # Top-level commands: `make test` builds everything and runs the test suite,
 # `make bench` builds and runs the benchmarks, `make sanitize` runs the suite
-# under the sanitizers, `make fuzz SECONDS=N` runs each fuzz target N seconds.
-# All install missing Debian packages first.
+# under the sanitizers, `make fuzz SECONDS=N` runs each fuzz target N seconds,
+# `make test-win32` builds everything for 32-bit Windows and runs it under
+# wine. All install missing Debian packages first.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize fuzz demo install package install-check clean
+.PHONY: all deps build test bench sanitize fuzz demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -79,5 +80,30 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers
 	tools/fuzz build-fuzz $(SECONDS)
 
+# 32-bit Windows: cross-built with mingw-w64 into build-win32/ (programs and
+# the DLL in build-win32/bin), run under wine with a prefix of its own and no
+# display. OpenSSL and Google Benchmark come from Debian's source packages,
+# built once into a cache outside the build folder (tools/win32-thirdparty.sh).
+WIN32_DIR ?= build-win32
+WINE_ENV = WINEPREFIX=$(abspath $(WIN32_DIR))/wine WINEDEBUG=-all DISPLAY=
+
+deps-win32:
+	@tools/install-win32-deps.sh
+
+build-win32: deps-win32
+	@settings=$$(tools/win32-thirdparty.sh) && eval "$$settings" && \
+	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_OPENSSL_ROOT=$$OVIX_OPENSSL_ROOT \
+		-DOVIX_BENCHMARK_SOURCE=$$OVIX_BENCHMARK_SOURCE
+	cmake --build $(WIN32_DIR) -j $(JOBS)
+
+# The whole suite under wine (the public-header checks are part of the build),
+# then the sample application against the Linux front simulator.
+test-win32: build-win32 build
+	@$(WINE_ENV) tools/run-under-wine.sh $(WIN32_DIR) $(BUILD_DIR) $(JOBS) test
+
+bench-win32: build-win32
+	@$(WINE_ENV) tools/run-under-wine.sh $(WIN32_DIR) $(BUILD_DIR) $(JOBS) bench
+
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(WIN32_DIR)
