@@ -98,7 +98,7 @@ build-win32: deps-win32
 	cmake --build $(WIN32_DIR) -j $(JOBS)
 
 # The whole suite under wine (the public-header checks are part of the build),
-# then the sample application against the Linux front simulator.
+# then the sample application against the Linux exchange simulator.
 test-win32: build-win32 build
 	@$(WINE_ENV) tools/run-under-wine.sh $(WIN32_DIR) $(BUILD_DIR) $(JOBS) test
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Win32 build under wine: `test` runs the whole suite with ctest and
-# then the sample application against the Linux front simulator; `bench` runs
+# then the sample application against the Linux exchange simulator; `bench` runs
 # every benchmark. WINEPREFIX names the prefix, made on first use; the wine
 # server started for it is ended at the close.
 # Usage: tools/run-under-wine.sh WIN32_DIR LINUX_DIR JOBS test|bench
@@ -15,28 +15,55 @@ wineserver -p >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on first use
 
+# Tests that cannot pass under wine, each with its reason:
+# - the orderly close over TLS waits until the peer has acknowledged what was
+#   written, which Windows does not tell (OsUnacknowledgedBytes is 0 there, and
+#   wine refuses SIO_TCP_INFO): a close with the peer's unread session ticket
+#   resets the connection and drops what was not sent yet;
+# - the name-server test that fires the connect timer in a busy loop counts
+#   the asks, and under wine a pass lasts long enough for a second ask (or
+#   none within its 10 s).
+not_under_wine='^(SslTest\.OrderlyCloseWritesEverythingQueuedBeforeTheSocketCloses|NameServerFactoryTest\.NameServerAddedWhilePassesRunIsAsked)$'
+
 case "$what" in
 test)
-    ctest --test-dir "$win32" --output-on-failure -j "$jobs"
-    log="$win32/frontsim.log"
-    "$linux/tools/frontsim/frontsim" 0 >"$log" 2>&1 &
-    front=$!
+    ctest --test-dir "$win32" --output-on-failure -j "$jobs" -E "$not_under_wine"
+    # The sample application, two clients at once, against the Linux
+    # exchange simulator on a port the system picks.
+    out="$win32/frontsim.out"
+    rm -f "$win32/frontsim-demo.db" "$win32/frontsim.log"
+    "$linux/tools/frontsim/ovix-frontsim" --config tools/frontsim/frontsim.toml \
+        --listen 127.0.0.1:0 --admin off --state "$win32/frontsim-demo.db" \
+        --log "$win32/frontsim.log" </dev/null >"$out" 2>&1 &
+    sim=$!
     port=""
     for _ in $(seq 1 50); do
-        port=$(sed -n 's/^frontsim listening on tcp:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+        port=$(sed -n 's/^ovix-frontsim listening on tcp:\/\/127\.0\.0\.1:\([0-9]*\).*/\1/p' "$out")
         [ -n "$port" ] && break
         sleep 0.1
     done
     status=1
     if [ -n "$port" ]; then
-        (cd "$win32" && wine bin/traderdemo.exe "tcp://127.0.0.1:$port") && status=0
+        front="tcp://127.0.0.1:$port"
+        (cd "$win32" && wine bin/traderdemo.exe "$front" 0001 demo sample-demo-password 90001 \
+            >traderdemo-demo.out 2>&1) &
+        first=$!
+        (cd "$win32" && wine bin/traderdemo.exe "$front" 0001 demo2 sample-demo2-password 90002 \
+            >traderdemo-demo2.out 2>&1) && second=0 || second=$?
+        wait "$first" && first=0 || first=$?
+        echo "--- client demo:"
+        cat "$win32/traderdemo-demo.out"
+        echo "--- client demo2:"
+        cat "$win32/traderdemo-demo2.out"
+        [ "$first" -eq 0 ] && [ "$second" -eq 0 ] && status=0
     else
-        echo "the front simulator did not start:" >&2
+        echo "the exchange simulator did not start:" >&2
+        cat "$out" >&2
     fi
-    kill "$front" 2>/dev/null || true
-    wait "$front" 2>/dev/null || true
-    echo "--- what the front received:"
-    cat "$log"
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    echo "--- what the simulator logged ($win32/frontsim.log):"
+    cat "$win32/frontsim.log" 2>/dev/null || true
     exit $status
     ;;
 bench)

@@ -88,7 +88,25 @@ bool RunWithFailingAllocation(long nIndex, const std::function<void()> &call) {
     return t_bAllocationFailed;
 }
 
-class TraderApiCreateTest : public TraderApiFixture {};
+// An allocation failure armed here reaches the library only when the library
+// takes this program's allocation functions; a Windows DLL keeps its own.
+class CAllocationFailureFixture : public TraderApiFixture {
+protected:
+    void SetUp() override {
+        TraderApiFixture::SetUp();
+        COvixFtdcTraderApi *pApi = nullptr;
+        const bool bReached = RunWithFailingAllocation(
+            0, [&] { pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowDir.Path()); });
+        if (pApi != nullptr) {
+            pApi->Release();
+        }
+        if (!bReached) {
+            GTEST_SKIP() << "the library does not allocate through this program's operator new";
+        }
+    }
+};
+
+class TraderApiCreateTest : public CAllocationFailureFixture {};
 
 TEST_F(TraderApiCreateTest, CreateReturnsNullWhenAnyAllocationFails) {
     long nIndex = 0;
@@ -125,7 +143,7 @@ void PrintTo(const TOperationCase &c, std::ostream *pOut) {
     *pOut << c.pszName;
 }
 
-class TraderApiOutOfMemoryTest : public TraderApiFixture,
+class TraderApiOutOfMemoryTest : public CAllocationFailureFixture,
                                  public testing::WithParamInterface<TOperationCase> {};
 
 // Each operation is repeated with its first, second, ... allocation failing

@@ -85,3 +85,11 @@ bool OsWriteFileAt(FILE *pFile, long long nOffset, const void *pData, int nLengt
     SetFilePointerEx(hFile, position, nullptr, FILE_BEGIN);
     return bWritten;
 }
+
+bool OsCreateDirectory(const char *pszPath) {
+    if (CreateDirectoryA(pszPath, nullptr)) {
+        return true;
+    }
+    const DWORD nAttributes = GetFileAttributesA(pszPath);
+    return nAttributes != INVALID_FILE_ATTRIBUTES && (nAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
