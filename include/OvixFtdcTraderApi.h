@@ -23,6 +23,8 @@
 #if defined(_WIN32)
 #if defined(OVIX_TRADER_API_BUILD)
 #define OVIX_TRADER_API_EXPORT __declspec(dllexport)
+#elif defined(OVIX_TRADER_API_STATIC) /* linked with the static library */
+#define OVIX_TRADER_API_EXPORT
 #else
 #define OVIX_TRADER_API_EXPORT __declspec(dllimport)
 #endif

@@ -13,7 +13,8 @@
 # forces a rebuild.
 set -euo pipefail
 
-cache=${OVIX_WIN32_CACHE:-$HOME/.cache/ovix-win32}
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+cache=${OVIX_WIN32_CACHE:-$home/.cache/ovix-win32}
 mkdir -p "$cache"
 exec 9>"$cache/lock"
 flock 9
