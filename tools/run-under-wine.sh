@@ -11,7 +11,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 mkdir -p "$WINEPREFIX"
 
 # One wine server for the whole run, so that each program starts quickly.
-wineserver -p >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 || true  # fails when one runs already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on first use
 
