@@ -1,5 +1,5 @@
-"""Writes the type stubs of the package ovixtrader (__init__.pyi) from the
-built extension module, so that they always match it.
+"""Writes the type stubs of the package ovixtrader (__init__.pyi, aio.pyi)
+from the built extension module, so that they always match it.
 
 Usage: genstubs.py PACKAGE_DIR (with the package importable)."""
 
@@ -7,7 +7,7 @@ import os
 import sys
 
 import ovixtrader
-from ovixtrader import _ovixtrader
+from ovixtrader import _ovixtrader, aio
 
 KIND_TYPES = {"text": "str", "char": "str", "int": "int", "double": "Optional[float]"}
 
@@ -94,6 +94,50 @@ def enum_stub(cls):
     return lines
 
 
+def aio_stub():
+    lines = [
+        "# Written by genstubs.py from the extension module; do not edit.",
+        "from typing import AsyncIterator, Iterable, List, Optional, Union",
+        "",
+        "from . import *",
+        "",
+        "class RequestError(Exception):",
+        "    result: int",
+        "class ResponseError(Exception):",
+        "    error_id: int",
+        "    error_msg: str",
+        "    rsp_info: RspInfoField",
+        "    records: list",
+        "class ConnectionLost(Exception):",
+        "    reason: Optional[int]",
+        "class ErrorReturn:",
+        "    name: str",
+        "    record: object",
+        "    rsp_info: Optional[RspInfoField]",
+        "",
+        "class AsyncTraderApi:",
+        "    def __init__(self, flow_path: str = ..., *, fronts: Iterable[str] = ...,"
+        " private: Optional[int] = ..., public: Optional[int] = ..., user: Optional[int] = ...,"
+        " for_quote: Optional[int] = ..., heartbeat_timeout: Optional[int] = ...) -> None: ...",
+        "    @property",
+        "    def api(self) -> TraderApi: ...",
+        "    @property",
+        "    def connected(self) -> bool: ...",
+        "    async def start(self) -> None: ...",
+        "    async def wait_connected(self) -> None: ...",
+        "    async def close(self) -> None: ...",
+        "    async def __aenter__(self) -> AsyncTraderApi: ...",
+        "    async def __aexit__(self, *exc_info: object) -> None: ...",
+        "    def topic(self, topic_id: int) -> AsyncIterator[object]: ...",
+    ]
+    for name in aio.TOPICS:
+        lines.append(f"    def {name}(self) -> AsyncIterator[object]: ...")
+    for request, record in _ovixtrader._requests:
+        result = "List[object]" if aio.is_query(request) else "Optional[object]"
+        lines.append(f"    async def {aio.method_name(request)}(self, record: {record}) -> {result}: ...")
+    return lines
+
+
 def main():
     package_dir = sys.argv[1]
     lines = [
@@ -114,6 +158,8 @@ def main():
     lines += callback_stub() + [""] + api_stub()
     with open(os.path.join(package_dir, "__init__.pyi"), "w", encoding="utf-8") as stub:
         stub.write("\n".join(lines) + "\n")
+    with open(os.path.join(package_dir, "aio.pyi"), "w", encoding="utf-8") as stub:
+        stub.write("\n".join(aio_stub()) + "\n")
 
 
 if __name__ == "__main__":

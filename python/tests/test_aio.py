@@ -1,0 +1,119 @@
+"""ovixtrader.aio against ovix-frontsim: awaited answers, the private topic
+as an async iterator, errors as exceptions."""
+
+import asyncio
+
+import pytest
+
+import ovixtrader
+from ovixtrader import aio
+
+
+def run(coroutine):
+    return asyncio.run(asyncio.wait_for(coroutine, 30))
+
+
+def login_record(user="u1"):
+    return ovixtrader.ReqUserLoginField(BrokerID="0001", UserID=user, Password="sample-" + user)
+
+
+def order_record(investor="90001", direction="0", price=5000.0, volume=1):
+    return ovixtrader.InputOrderField(
+        BrokerID="0001", InvestorID=investor, InstrumentID="ab2701", OrderPriceType="2",
+        Direction=direction, OffsetFlag="0", HedgeFlag="1", LimitPrice=price, Volume=volume,
+        TimeCondition="3", VolumeCondition="1")
+
+
+def connect(frontsim, tmp_path, user="u1"):
+    return aio.AsyncTraderApi(str(tmp_path / user) + "-", fronts=[frontsim.front],
+                              private=ovixtrader.ResumeType.RESTART)
+
+
+def test_login_order_and_the_private_topic(frontsim, tmp_path):
+    async def scenario():
+        async with connect(frontsim, tmp_path) as api:
+            login = await api.login(login_record())
+            assert login.TradingDay == "20270104" and login.UserID == "u1"
+            echoed = await api.order_insert(order_record())
+            assert isinstance(echoed, ovixtrader.InputOrderField) and echoed.OrderSysID
+            async for item in api.private_topic():
+                if isinstance(item, ovixtrader.OrderField) and item.OrderSysID == echoed.OrderSysID:
+                    return item
+
+    order = run(scenario())
+    assert order.Volume == 1 and order.VolumeRemain == 1 and order.LimitPrice == 5000.0
+
+
+def test_queries_answer_lists_and_refusals_raise(frontsim, tmp_path):
+    async def scenario():
+        async with connect(frontsim, tmp_path) as api:
+            with pytest.raises(aio.ResponseError) as refused:
+                await api.login(ovixtrader.ReqUserLoginField(BrokerID="0001", UserID="u1",
+                                                             Password="not-it"))
+            assert refused.value.error_id != 0
+            await api.login(login_record())
+            for _ in range(2):
+                await api.order_insert(order_record())
+            with pytest.raises(aio.ResponseError) as error:
+                await api.order_insert(order_record(price=9999.0))
+            assert error.value.error_id != 0 and error.value.records[0].LimitPrice == 9999.0
+            orders = await api.qry_order(ovixtrader.QryOrderField(BrokerID="0001"))
+            assert len(orders) == 2 and all(isinstance(o, ovixtrader.OrderField) for o in orders)
+            # The error return of the refused order is on the private topic.
+            async for item in api.private_topic():
+                if isinstance(item, aio.ErrorReturn):
+                    return item
+
+    error_return = run(scenario())
+    assert error_return.name == "on_err_rtn_order_insert"
+    assert error_return.rsp_info.ErrorID != 0 and error_return.record.LimitPrice == 9999.0
+
+
+def test_without_a_connection_a_request_raises_request_error(tmp_path):
+    async def scenario():
+        api = aio.AsyncTraderApi(str(tmp_path) + "/")
+        with pytest.raises(aio.RequestError) as error:
+            await api.qry_order(ovixtrader.QryOrderField())
+        await api.close()
+        return error.value.result
+
+    assert run(scenario()) == ovixtrader.RequestResult.NO_CONNECTION
+
+
+def test_a_lost_connection_fails_the_awaited_request_and_the_next_one_is_awaited(
+        frontsim, tmp_path):
+    async def scenario():
+        async with connect(frontsim, tmp_path) as api:
+            await api.login(login_record())
+            frontsim.admin("silence on")
+            pending = asyncio.ensure_future(api.order_insert(order_record()))
+            await asyncio.sleep(0)
+            frontsim.admin("close all")
+            with pytest.raises(aio.ConnectionLost) as lost:
+                await pending
+            assert not api.connected
+            frontsim.admin("silence off")
+            await api.wait_connected()  # the library reconnects 5 s later
+            await api.login(login_record())
+            assert (await api.order_insert(order_record())).OrderSysID
+            return lost.value.reason
+
+    assert run(scenario()) != 0
+
+
+def test_close_ends_the_topic_iterators(frontsim, tmp_path):
+    async def scenario():
+        api = connect(frontsim, tmp_path)
+        await api.start()
+        await api.login(login_record())
+
+        async def drain():
+            return [item async for item in api.private_topic()]
+
+        reader = asyncio.ensure_future(drain())
+        await api.order_insert(order_record())
+        await api.close()
+        return await reader
+
+    items = run(scenario())
+    assert any(isinstance(item, ovixtrader.OrderField) for item in items)
