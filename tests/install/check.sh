@@ -62,6 +62,11 @@ run "$work/cmake/consumer"
 run "$work/cmake/consumer_static"
 ldd "$work/cmake/consumer_static" | grep -q OVIXtraderapi && fail "consumer_static loads the shared library"
 
+# The operator's tool, installed beside the library, finds it.
+"$prefix/bin/ovix-trader" check -f "$front" -b 0001 -u demo --flow-path "$work/run/" 2> /dev/null |
+    grep -q '"check":"ok"' || fail "the installed ovix-trader did not check the front"
+echo "ok: $prefix/bin/ovix-trader"
+
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 # shellcheck disable=SC2046
 g++ -std=c++17 "$here/consumer.cpp" -o "$work/pc-shared" $(pkg-config --cflags --libs ovixtraderapi) \
