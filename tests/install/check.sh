@@ -63,8 +63,9 @@ run "$work/cmake/consumer_static"
 ldd "$work/cmake/consumer_static" | grep -q OVIXtraderapi && fail "consumer_static loads the shared library"
 
 # The operator's tool, installed beside the library, finds it.
-"$prefix/bin/ovix-trader" check -f "$front" -b 0001 -u demo --flow-path "$work/run/" 2> /dev/null |
-    grep -q '"check":"ok"' || fail "the installed ovix-trader did not check the front"
+"$prefix/bin/ovix-trader" check -f "$front" -b 0001 -u demo --flow-path "$work/run/" \
+    > "$work/tool.out" 2> /dev/null || fail "the installed ovix-trader did not check the front"
+grep -q '"check":"ok"' "$work/tool.out" || fail "ovix-trader check: $(cat "$work/tool.out")"
 echo "ok: $prefix/bin/ovix-trader"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
