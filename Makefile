@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize fuzz demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
+.PHONY: all deps build test bench sanitize fuzz crashtest demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -104,6 +104,11 @@ test-win32: build-win32 build
 
 bench-win32: build-win32
 	@$(WINE_ENV) tools/run-under-wine.sh $(WIN32_DIR) $(BUILD_DIR) $(JOBS) bench
+
+# Kills a client 100 times during a 1,000,000-package replay of the private
+# topic and checks what the count file kept (not in CI).
+crashtest: build
+	$(BUILD_DIR)/tools/crashtest/crashtest 100 1000000
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(WIN32_DIR)
