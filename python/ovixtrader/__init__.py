@@ -10,11 +10,12 @@ import atexit as _atexit
 import enum as _enum
 import weakref as _weakref
 
-from . import _ovixtrader
-from ._ovixtrader import *  # noqa: F401,F403  (the record classes, TraderApi, get_version)
+from . import _ovixtrader, codes
+from ._ovixtrader import *  # noqa: F401,F403  (the record classes, get_version, reason_text)
+from .codes import Reason
 
 __all__ = [name for name in dir(_ovixtrader) if not name.startswith("_")]
-__all__ += ["TraderCallback", "ResumeType", "RequestResult"]
+__all__ += ["TraderCallback", "ResumeType", "RequestResult", "Reason", "codes"]
 
 
 class ResumeType(_enum.IntEnum):

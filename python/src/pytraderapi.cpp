@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "OvixFtdcReasons.h"
 #include "pyrecords.h"
 
 namespace py = pybind11;
@@ -244,4 +245,7 @@ operation raises RuntimeError after it.)");
             return py::make_tuple(std::string(pszText), nMajor, nMinor);
         },
         "The library's version: (text, major, minor).");
+    module.def(
+        "reason_text", [](int nReason) { return std::string(OvixReasonText(nReason)); },
+        py::arg("reason"), "The English text of a reason of on_connection_lost.");
 }

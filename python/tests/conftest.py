@@ -13,6 +13,7 @@ import urllib.request
 import pytest
 
 import ovixtrader
+from ovixtrader import codes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PASSWORDS = {"u1": "sample-u1", "u2": "sample-u2"}
@@ -158,12 +159,13 @@ class Client:
             BrokerID="0001", UserID=self.user, Password=PASSWORDS[self.user])
         return self.api.req_user_login(login, self.request_id())
 
-    def order(self, direction="0", price=5000.0, volume=2, time_condition="3", **members):
+    def order(self, direction=codes.DIRECTION_BUY, price=5000.0, volume=2,
+              time_condition=codes.TIME_GFD, **members):
         order = ovixtrader.InputOrderField(
             BrokerID="0001", InvestorID=self.investor, InstrumentID="ab2701",
-            OrderPriceType="2", Direction=direction, OffsetFlag="0", HedgeFlag="1",
-            LimitPrice=price, Volume=volume, TimeCondition=time_condition,
-            VolumeCondition="1", **members)
+            OrderPriceType=codes.PRICE_LIMIT, Direction=direction, OffsetFlag=codes.OFFSET_OPEN,
+            HedgeFlag=codes.HEDGE_SPECULATION, LimitPrice=price, Volume=volume,
+            TimeCondition=time_condition, VolumeCondition=codes.VOLUME_ANY, **members)
         request_id = self.request_id()
         assert self.api.req_order_insert(order, request_id) == 0
         return request_id

@@ -2,10 +2,13 @@
 what the library receives from Python is what Python set."""
 
 import copy
+import os
+import re
 
 import pytest
 
 import ovixtrader
+from ovixtrader import codes
 from conftest import wait_for
 
 RECORDS = sorted(
@@ -125,6 +128,15 @@ def test_the_library_receives_what_python_set(tmp_path):
     for text in (b"BrokerID,0001,", b"InstrumentID,ab2701,", b"UserCustom," + "备注".encode("gbk"),
                  b"Direction,1,", b"LimitPrice,4999.5", b"Volume,7,", b"StopPrice,,"):
         assert text in line, (text, line)
+
+
+def test_every_named_code_of_the_header_is_a_constant():
+    header = os.path.join(os.path.dirname(__file__), "..", "..", "include", "OvixFtdcUserApiCodes.h")
+    with open(header, encoding="utf-8") as text:
+        names = re.findall(r"^const char OVIX_(\w+) = '(.)';", text.read(), re.MULTILINE)
+    assert len(names) > 20
+    assert [(name, getattr(codes, name)) for name, _ in names] == names
+    assert ovixtrader.reason_text(ovixtrader.Reason.BAD_FTDC) != ovixtrader.reason_text(-5)
 
 
 def test_version():

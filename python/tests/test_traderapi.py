@@ -3,6 +3,7 @@ an order with its returns, a cancel, a query chain, a reconnection."""
 
 import ovixtrader
 from conftest import wait_for
+from ovixtrader import codes
 
 
 def test_login_round_trip(clients):
@@ -26,19 +27,20 @@ def test_a_wrong_password_is_answered_with_an_error(clients):
 def test_an_order_is_answered_returned_filled_and_traded(clients):
     buyer = clients.logged_in("u1")
     seller = clients.logged_in("u2")
-    request_id = buyer.order(direction="0", volume=2, UserOrderLocalID="b1")
+    request_id = buyer.order(direction=codes.DIRECTION_BUY, volume=2, UserOrderLocalID="b1")
     _, echoed, info, answered_id, is_last = buyer.callback.wait("rsp_order")
     assert (answered_id, info.ErrorID, is_last) == (request_id, 0, True)
     assert echoed.UserOrderLocalID == "b1" and echoed.OrderSysID != ""
     resting = buyer.callback.wait("order", lambda event: event[1].OrderSysID == echoed.OrderSysID)
     assert resting[1].VolumeTraded == 0 and resting[1].LimitPrice == 5000.0
 
-    seller.order(direction="1", volume=2)
+    seller.order(direction=codes.DIRECTION_SELL, volume=2)
     trade = buyer.callback.wait("trade")
     assert trade is not None
     assert (trade[1].OrderSysID, trade[1].TradeVolume, trade[1].TradePrice) == (
         echoed.OrderSysID, 2, 5000.0)
-    assert buyer.callback.wait("order", lambda event: event[1].VolumeTraded == 2) is not None
+    filled = buyer.callback.wait("order", lambda event: event[1].VolumeTraded == 2)
+    assert filled[1].OrderStatus == codes.ORDER_ALL_TRADED
     assert seller.callback.wait("trade") is not None
 
 
@@ -47,13 +49,14 @@ def test_an_order_is_cancelled(clients):
     client.order(volume=1)
     _, echoed, _, _, _ = client.callback.wait("rsp_order")
     action = ovixtrader.OrderActionField(
-        BrokerID="0001", InvestorID=client.investor, OrderSysID=echoed.OrderSysID, ActionFlag="0")
+        BrokerID="0001", InvestorID=client.investor, OrderSysID=echoed.OrderSysID,
+        ActionFlag=codes.ACTION_DELETE)
     request_id = client.request_id()
     assert client.api.req_order_action(action, request_id) == 0
     _, _, info, answered_id, _ = client.callback.wait("rsp_action")
     assert (answered_id, info.ErrorID) == (request_id, 0)
     cancelled = client.callback.wait(
-        "order", lambda event: event[1].OrderSysID == echoed.OrderSysID and event[1].OrderStatus == "5")
+        "order", lambda event: event[1].OrderSysID == echoed.OrderSysID and event[1].OrderStatus == codes.ORDER_CANCELLED)
     assert cancelled is not None
 
 
@@ -85,7 +88,9 @@ def test_a_query_chain_ends_with_one_last(clients):
 def test_after_a_lost_connection_the_library_reconnects_and_logs_in_again(clients, frontsim):
     client = clients.logged_in("u1")
     assert frontsim.admin("close all")["ok"]
-    assert client.callback.wait("lost") is not None
+    _, reason = client.callback.wait("lost")
+    assert reason == ovixtrader.Reason.READ_FAILED
+    assert "closed the connection" in ovixtrader.reason_text(reason)
     assert client.api.req_order_insert(ovixtrader.InputOrderField(), 1) == -1
     # The library waits 5 s before it tries the fronts again.
     assert wait_for(lambda: len(client.callback.named("up")) == 2, timeout=15)

@@ -148,7 +148,11 @@ def main():
         "",
         "_Path = Union[str, bytes, os.PathLike[str]]",
         "",
+        "from . import codes as codes",
+        "from .codes import Reason as Reason",
+        "",
         "def get_version() -> Tuple[str, int, int]: ...",
+        "def reason_text(reason: int) -> str: ...",
         "",
     ]
     for enum_class in (ovixtrader.ResumeType, ovixtrader.RequestResult):
