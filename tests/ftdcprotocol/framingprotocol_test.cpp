@@ -93,3 +93,71 @@ INSTANTIATE_TEST_SUITE_P(
                     TClockCase{"SilentPeerAcrossTheWrap", 0xFFFFFFFFu - 30000, 0, 121,
                                SESSION_REASON_READ_TIMEOUT}),
     [](const testing::TestParamInfo<TClockCase> &info) { return info.param.pszName; });
+
+namespace {
+
+// Keeps the first event the framing layer reports with its parameter.
+class CFirstEventWithParam : public CEventHandler {
+public:
+    using CEventHandler::CEventHandler;
+    int HandleEvent(int nEventId, int nParam, void * /*pParam*/) override {
+        if (m_nEventId.load() == 0) {
+            m_nParam = nParam;
+            m_nEventId = nEventId;
+        }
+        return 0;
+    }
+    std::atomic<int> m_nEventId{0};
+    std::atomic<int> m_nParam{0};
+};
+
+struct TTimeoutCase {
+    const char *pszName;
+    unsigned int nTimeoutSeconds;  // as the application sets it
+    unsigned int nSilenceSeconds;
+    int nExpectedEvent;
+    int nExpectedParam;  // the warning's seconds of silence
+};
+
+class FramingTimeoutTest : public testing::TestWithParam<TTimeoutCase> {
+protected:
+    FramingTimeoutTest() {
+        m_framing.AttachLower(&m_bottom, 0);
+        m_framing.SetErrorHandler(&m_events);
+    }
+    void TearDown() override {
+        m_reactor.Stop();
+        m_reactor.Join();
+    }
+
+    CSteppedClock m_clock{1000};
+    CSelectReactor m_reactor{&m_clock};
+    CHeartbeatCounter m_bottom{&m_reactor};
+    CFirstEventWithParam m_events{&m_reactor};
+    CFramingProtocol m_framing{&m_reactor};
+};
+
+}  // namespace
+
+// The heartbeat time-out in seconds: a warning once more than half of it has
+// passed in silence, giving the seconds of silence; the end of the session
+// once more than all of it has; never less than 4 s.
+TEST_P(FramingTimeoutTest, WarnsAfterHalfTheTimeoutAndGivesUpAfterIt) {
+    const TTimeoutCase &c = GetParam();
+    m_framing.SetReadTimeout(c.nTimeoutSeconds);
+    ASSERT_TRUE(m_reactor.Create());
+    m_clock.Advance(c.nSilenceSeconds * 1000);
+    ASSERT_TRUE(WaitFor([&] { return m_events.m_nEventId != 0; }));
+    EXPECT_EQ(c.nExpectedEvent, m_events.m_nEventId.load());
+    if (c.nExpectedEvent == SESSION_WARNING_HEARTBEAT) {
+        EXPECT_EQ(c.nExpectedParam, m_events.m_nParam.load());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, FramingTimeoutTest,
+    testing::Values(TTimeoutCase{"WarningAfterHalf", 10, 6, SESSION_WARNING_HEARTBEAT, 6},
+                    TTimeoutCase{"EndAfterAll", 10, 11, SESSION_REASON_READ_TIMEOUT, 0},
+                    TTimeoutCase{"LongTimeoutWarning", 30, 16, SESSION_WARNING_HEARTBEAT, 16},
+                    TTimeoutCase{"NeverBelowFourSeconds", 2, 4, SESSION_WARNING_HEARTBEAT, 4}),
+    [](const testing::TestParamInfo<TTimeoutCase> &info) { return info.param.pszName; });

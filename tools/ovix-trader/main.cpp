@@ -363,6 +363,10 @@ void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
                          "TLS: this client's certificate");
     pCommand->add_option("--key-file", pOptions->sKeyFile,
                          "TLS: this client's private key (its password in OVIX_KEY_PASSWORD)");
+    pCommand->add_option("--request-log", pOptions->sRequestLog,
+                         "append the library's request log to this file");
+    pCommand->add_option("--response-log", pOptions->sResponseLog,
+                         "append the library's response log to this file");
     pCommand
         ->add_option("-t,--timeout", pOptions->nTimeoutSeconds,
                      "seconds each step (connection, login, answer) may take")

@@ -99,6 +99,12 @@ int CTraderSession::Start(int nTopic, int nResumeType) {
                         "the certificate files were not taken (" + std::to_string(nResult) + ")");
         }
     }
+    if ((!m_options.sRequestLog.empty() &&
+         m_pApi->OpenRequestLog(m_options.sRequestLog.c_str()) != 0) ||
+        (!m_options.sResponseLog.empty() &&
+         m_pApi->OpenResponseLog(m_options.sResponseLog.c_str()) != 0)) {
+        return Fail(EXIT_USAGE, "a log file cannot be opened for appending");
+    }
     switch (nTopic) {
         case 2:
             m_pApi->SubscribePrivate(nResumeType);

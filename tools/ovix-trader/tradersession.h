@@ -33,6 +33,8 @@ struct TSessionOptions {
     std::string sCaFile;
     std::string sCertificateFile;
     std::string sKeyFile;
+    std::string sRequestLog;
+    std::string sResponseLog;
     int nTimeoutSeconds = 10;
 };
 
