@@ -27,7 +27,12 @@ not_under_wine='^(SslTest\.OrderlyCloseWritesEverythingQueuedBeforeTheSocketClos
 
 case "$what" in
 test)
-    ctest --test-dir "$win32" --output-on-failure -j "$jobs" -E "$not_under_wine"
+    # A test that fails is run once more: now and then (about one test
+    # process in two thousand here) wine itself ends a program that has
+    # passed with a segmentation fault while the process exits. A test that
+    # fails twice fails the run, and the first failure stays in the output.
+    ctest --test-dir "$win32" --output-on-failure -j "$jobs" -E "$not_under_wine" \
+        --repeat until-pass:2
     # The sample application, two clients at once, against the Linux
     # exchange simulator on a port the system picks.
     out="$win32/frontsim.out"

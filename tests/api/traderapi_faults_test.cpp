@@ -180,8 +180,10 @@ TEST_P(TraderApiFaultTest, ReportsTheReasonReconnectsAndResumesWithNothingLostOr
             << n;
     }
     EXPECT_EQ(static_cast<int>(nLast), m_spi.Count("OnRtnOrder"));
-    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, static_cast<int>(nLast)),
-              m_flowDir.Read("Private.con"));
+    // The count file advances after the package's callbacks have run.
+    const std::string countLine = CountLine(FRONT_TRADING_DAY_PHASE, static_cast<int>(nLast));
+    WaitFor([&] { return m_flowDir.Read("Private.con") == countLine; });
+    EXPECT_EQ(countLine, m_flowDir.Read("Private.con"));
 
     const auto start = std::chrono::steady_clock::now();
     Release(pApi);
