@@ -384,6 +384,9 @@ TEST_F(FrontSimTest, SilenceDelayAndCompressionChangeOnlyTheAnswers) {
     TClient &client = LoggedIn("u1");
     ASSERT_TRUE(Admin("silence on")["ok"].get<bool>());
     const int nUnanswered = client.Order(BUY_2);
+    // The front reads the order while it is silent: one still on its way when
+    // the silence ends would be answered.
+    ASSERT_TRUE(WaitFor([&] { return CountInLog("ReqOrderInsert(") == 1; }));
     ASSERT_TRUE(Admin("silence off")["ok"].get<bool>());
     const int nAnswered = client.Order(BUY_2);
     ASSERT_TRUE(client.Wait("rsp-order " + std::to_string(nAnswered) + " 0 1"));
