@@ -1,9 +1,13 @@
 // Process probes for the lifecycle tests: the number of threads of this
 // process, and a loopback listener that never accepts on its own, whose
-// queue can be filled so that connection attempts to it hang.
+// queue can be filled so that connection attempts to it hang, and which sees
+// the attempts that hang.
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/osprobe.h"
@@ -59,6 +63,24 @@ public:
             OsCloseSocket(accepted);
             m_nAccepted++;
         }
+    }
+    // The connection attempts to this listener that hang: the system's TCP
+    // sockets (of every process) whose first packet to this port is not
+    // answered yet, those FillQueue left included.
+    int CountHangingAttempts() const {
+        const unsigned int TCP_SYN_SENT = 2;
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        int nCount = 0;
+        while (std::getline(table, line)) {
+            unsigned int nPort = 0;
+            unsigned int nState = 0;
+            if (std::sscanf(line.c_str(), " %*u: %*x:%*x %*x:%x %x", &nPort, &nState) == 2 &&
+                nPort == static_cast<unsigned int>(m_nPort) && nState == TCP_SYN_SENT) {
+                nCount++;
+            }
+        }
+        return nCount;
     }
     // Connects until an attempt no longer completes within 200 ms.
     void FillQueue() {

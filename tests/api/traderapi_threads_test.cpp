@@ -315,6 +315,44 @@ void PrintTo(const TThreadCase &c, std::ostream *pOut) {
 class TraderApiCallbackThreadTest : public TraderApiThreadsTest,
                                     public testing::WithParamInterface<TThreadCase> {};
 
+// Releases an API object on a thread of its own. However the test ends, the
+// object is released and the thread joined when the releaser goes, so it is
+// declared after the callback object and the listener the object uses.
+class CReleasingThread {
+public:
+    CReleasingThread() = default;
+    CReleasingThread(const CReleasingThread &) = delete;
+    CReleasingThread &operator=(const CReleasingThread &) = delete;
+    ~CReleasingThread() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        if (m_pApi != nullptr) {
+            m_pApi->Release();
+        }
+    }
+
+    // The object to release, started or not; the test no longer releases it.
+    void Own(COvixFtdcTraderApi *pApi) { m_pApi = pApi; }
+    // Starts the release; the id of the releasing thread.
+    std::thread::id Start() {
+        COvixFtdcTraderApi *pApi = m_pApi;
+        m_pApi = nullptr;
+        m_thread = std::thread([this, pApi] {
+            pApi->Release();
+            m_bReturned = true;
+        });
+        return m_thread.get_id();
+    }
+    bool Returned() const { return m_bReturned; }
+    void Join() { m_thread.join(); }
+
+private:
+    COvixFtdcTraderApi *m_pApi = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_bReturned{false};
+};
+
 // Every callback runs on the one worker thread, but for the loss of the
 // connection that Release closes, which runs on the releasing thread; none
 // comes while Release ends the threads, and none after it returned.
@@ -323,9 +361,11 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     CHookedRecorder spi;
     CSilentListener listener(0);
     const int nThreads = ThreadCount();
+    CReleasingThread releaser;
     COvixFtdcTraderApi *pApi = nullptr;
     if (c.nScenario == SCENARIO_LOSS_AND_RECONNECTION) {
         pApi = ConnectOwn(spi);
+        releaser.Own(pApi);
         ASSERT_TRUE(WaitFor([&] { return ReqLogin(pApi, 1) == 0; }));
         ASSERT_TRUE(WaitFor([&] { return spi.Has("OnRspUserLogin 1"); }));
         ASSERT_EQ(0, InsertOrder(pApi, 2));
@@ -336,30 +376,33 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     } else {
         // The attempt hangs; the queue opens once the worker has stopped.
         listener.FillQueue();
+        const int nFillersHanging = listener.CountHangingAttempts();
         pApi = NewApi(&spi, m_flowDir.Path(), listener.GetPort());
         m_apis.pop_back();
+        releaser.Own(pApi);
         pApi->Init();
-        ASSERT_TRUE(WaitFor([&] { return ThreadCount() == nThreads + 2; }));
+        // Release waits for an attempt under way only: one the connect thread
+        // has not begun yet is never made.
+        ASSERT_TRUE(
+            WaitFor([&] { return listener.CountHangingAttempts() == nFillersHanging + 1; }));
+        ASSERT_EQ(nThreads + 2, ThreadCount());
     }
     const size_t nBefore = spi.Calls().size();
-    std::atomic<bool> bReleaseReturned{false};
-    std::thread::id releasingThread;
-    std::thread releaser([&] {
-        pApi->Release();
-        bReleaseReturned = true;
-    });
-    releasingThread = releaser.get_id();
+    const std::thread::id releasingThread = releaser.Start();
     if (c.nScenario == SCENARIO_CONNECTION_DURING_RELEASE) {
-        // Only the connect thread is left (and the releaser).
+        // Only the connect thread is left (and the releaser), until the
+        // attempt ends. It gets through at the system's next try once the
+        // queue opens, in time if that is within 3 s of its start: the tries
+        // after 1 s and 3 s are the last before the 5 s limit.
         ASSERT_TRUE(WaitFor([&] { return ThreadCount() == nThreads + 2; }));
         EXPECT_TRUE(WaitFor(
             [&] {
                 listener.Drain();
-                return bReleaseReturned.load();
+                return releaser.Returned();
             },
             std::chrono::seconds(8)));
     }
-    releaser.join();
+    releaser.Join();
     const size_t nAtReturn = spi.Calls().size();
     EXPECT_FALSE(
         WaitFor([&] { return spi.Calls().size() != nAtReturn; }, std::chrono::milliseconds(200)))
@@ -379,7 +422,11 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     if (c.nScenario == SCENARIO_LOSS_AND_RECONNECTION) {
         EXPECT_EQ("lost 0", calls.back().event);
     } else {
-        EXPECT_GT(listener.GetAccepted(), listener.GetQueued()) << "the attempt never got through";
+        // The connection Release closed can reach the queue just as it returns.
+        EXPECT_TRUE(WaitFor([&] {
+            listener.Drain();
+            return listener.GetAccepted() > listener.GetQueued();
+        })) << "the attempt never got through";
         EXPECT_EQ(0u, calls.size());
     }
 }
