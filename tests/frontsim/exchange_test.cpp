@@ -292,3 +292,60 @@ TEST_F(ExchangeTest, TheMarketMakerKeepsABookThatASingleClientTradesWith) {
     // The market maker's own returns reach no user.
     EXPECT_EQ(0, m_topics.GetFlow(SERIES_PRIVATE, "-/market-maker")->GetCount());
 }
+
+TEST_F(ExchangeTest, AQuoteRestsBothSidesAndItsActionCancelsThem) {
+    CFTDOvixInputQuoteField quote;
+    std::memset(&quote, 0, sizeof(quote));
+    std::strcpy(quote.BrokerID, "0001");
+    std::strcpy(quote.InvestorID, "90001");
+    std::strcpy(quote.InstrumentID, "ab2701");
+    std::strcpy(quote.UserQuoteLocalID, "q1");
+    quote.BidVolume = 2;
+    quote.BidOffsetFlag = SIM_OFFSET_OPEN;
+    quote.BidHedgeFlag = '1';
+    quote.BidPrice = 4990;
+    quote.AskVolume = 3;
+    quote.AskOffsetFlag = SIM_OFFSET_OPEN;
+    quote.AskHedgeFlag = '1';
+    quote.AskPrice = 5010;
+    m_exchange.InsertQuote(U1, quote, &m_answer);
+    ASSERT_EQ(SIM_OK, m_answer.info.ErrorID);
+    const COrderBook *pBook = m_exchange.GetBook("ab2701");
+    EXPECT_EQ(2u, pBook->GetRestingCount());
+    // A sell at the bid trades with the quote's bid side.
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 1)));
+    EXPECT_EQ(TID_RtnTrade, Private(U2).back().nTid);
+
+    CFTDOvixQuoteActionField action;
+    std::memset(&action, 0, sizeof(action));
+    std::strcpy(action.BrokerID, "0001");
+    std::strcpy(action.UserQuoteLocalID, "q1");
+    action.ActionFlag = SIM_ACTION_DELETE;
+    m_exchange.ActOnQuote(U1, action, &m_answer);
+    EXPECT_EQ(SIM_OK, m_answer.info.ErrorID);
+    EXPECT_EQ(0u, pBook->GetRestingCount());
+    EXPECT_EQ(TID_RtnQuote, Private(U1).back().nTid);
+    m_exchange.ActOnQuote(U1, action, &m_answer);
+    EXPECT_EQ(SIM_ERR_ORDER_CLOSED, m_answer.info.ErrorID);
+
+    // A crossed quote is refused with an error return.
+    quote.AskPrice = 4980;
+    m_exchange.InsertQuote(U1, quote, &m_answer);
+    EXPECT_EQ(SIM_ERR_TERMS, m_answer.info.ErrorID);
+    EXPECT_EQ(TID_ErrRtnQuoteInsert, Private(U1).back().nTid);
+}
+
+TEST_F(ExchangeTest, ARequestForQuoteIsPublishedOnTheQuoteRequestTopic) {
+    CFTDOvixReqForQuoteField request;
+    std::memset(&request, 0, sizeof(request));
+    std::strcpy(request.BrokerID, "0001");
+    std::strcpy(request.InvestorID, "90001");
+    std::strcpy(request.InstrumentID, "ab2701");
+    m_exchange.RequestQuote(U1, request, &m_answer);
+    EXPECT_EQ(SIM_OK, m_answer.info.ErrorID);
+    EXPECT_EQ(1, m_topics.GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
+    std::strcpy(request.InstrumentID, "zz9999");
+    m_exchange.RequestQuote(U1, request, &m_answer);
+    EXPECT_EQ(SIM_ERR_UNKNOWN_INSTRUMENT, m_answer.info.ErrorID);
+    EXPECT_EQ(1, m_topics.GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
+}

@@ -60,6 +60,7 @@ void CExchange::InsertQuote(const TSimLogin &who, const CFTDOvixInputQuoteField 
     std::memset(&quote, 0, sizeof(quote));
     std::memcpy(&quote, &input, sizeof(input) < sizeof(quote) ? sizeof(input) : sizeof(quote));
     // The leading members of the two records are the same; the rest is set here.
+    CopyText(quote.UserID, who.sUser);
     CopyText(quote.QuoteSysID, NextId("quote"));
     CopyText(quote.InsertTime, Now());
     quote.QuoteStatus = QUOTE_ACTIVE;
