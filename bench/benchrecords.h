@@ -10,10 +10,10 @@ inline CFTDOvixInputOrderField MakeOrder() {
     CFTDOvixInputOrderField order;
     std::memset(&order, 0, sizeof(order));
     std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.ExchangeID, "SHFE");
+    std::strcpy(order.ExchangeID, "EXA");
     std::strcpy(order.InvestorID, "00012345");
     std::strcpy(order.UserID, "trader01");
-    std::strcpy(order.InstrumentID, "cu2601");
+    std::strcpy(order.InstrumentID, "ab2701");
     std::strcpy(order.UserOrderLocalID, "000000000042");
     order.OrderPriceType = '2';
     order.Direction = '0';
@@ -33,7 +33,7 @@ inline CFTDOvixDepthMarketDataField MakeDepth() {
     CFTDOvixDepthMarketDataField depth;
     std::memset(&depth, 0, sizeof(depth));
     std::strcpy(depth.TradingDay, "20261222");
-    std::strcpy(depth.InstrumentID, "cu2601");
+    std::strcpy(depth.InstrumentID, "ab2701");
     depth.LastPrice = 71230.0;
     depth.BidPrice1 = 71220.0;
     depth.AskPrice1 = 71240.0;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -23,6 +22,7 @@
 #include "frontsim.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "loopback.h"
+#include "orderanswer.h"
 
 namespace {
 
@@ -84,22 +84,7 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     front.Start();
     // Answers every order at once with its response, nothing else.
     front.SetResponder([](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
-        if (pRequest->GetTID() != 0x5020) {
-            return;
-        }
-        CFTDOvixInputOrderField order;
-        pRequest->GetSingleField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
-        CFTDOvixRspInfoField info;
-        std::memset(&info, 0, sizeof(info));
-        CFtdcPackage response;
-        response.Allocate(4000, 1000);
-        response.PreparePackage(0x5021, 'L', 1);
-        response.SetSequenceSeries(1);
-        response.SetSequenceNumber(pRequest->GetSequenceNumber());
-        response.SetRequestId(pRequest->GetRequestId());
-        response.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &order);
-        response.AddField(DescriptorOf<CFTDOvixRspInfoField>(), &info);
-        pSession->SendPackage(&response);
+        AnswerOrderInsert(pSession, pRequest);
     });
     CBenchSpi spi;
     COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "roundtrip");
