@@ -144,6 +144,12 @@ int CPipeEventHandler::HandleInput() {
 }
 
 void CPipeEventHandler::Notify() {
+    // The work handed over before this call is published; an awake reactor
+    // asks for it before it next waits, so only a waiting one needs a byte.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!GetReactor()->IsWaiting()) {
+        return;
+    }
     const unsigned int nCount = ++m_nNotifyCount;
     const unsigned int nNow = GetReactor()->GetClock();
     const unsigned int nElapsed = nNow - m_nWindowStart;

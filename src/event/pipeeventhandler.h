@@ -1,9 +1,9 @@
 // The wake-up pair: two connected loopback TCP sockets whose read end the
 // reactor watches, so that a thread which hands work to the reactor (a request
 // appended to a flow) ends the reactor's wait at once instead of within 10 ms.
-// Notify may be called from any thread; at most one wake-up byte is in flight,
-// and under a heavy burst (the reactor is busy and does not wait anyway) no
-// bytes are written at all.
+// Notify may be called from any thread; it writes only while the reactor is
+// waiting, at most one wake-up byte is in flight, and under a heavy burst (the
+// reactor is busy and does not wait anyway) no bytes are written at all.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,8 @@ public:
     // Consumes one wake-up byte.
     int HandleInput() override;
     void GetIds(int *pReadId, int *pWriteId) override;
-    // Wakes the reactor: sends a byte unless one is still unread.
+    // Wakes the reactor after work was handed over to it: sends a byte when
+    // the reactor is waiting and no byte is still unread.
     virtual void Notify();
 
     // The loopback port the pair was built on.

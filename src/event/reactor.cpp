@@ -3,7 +3,12 @@
 #include <algorithm>
 
 CReactor::CReactor(const CClockSource *pClockSource)
-    : CEventDispatcher(pClockSource), m_bPurge(false) {}
+    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false) {}
+
+void CReactor::SetWaiting(bool bWaiting) {
+    m_bWaiting.store(bWaiting, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
 
 void CReactor::RegisterIO(CEventHandler *pHandler) {
     m_handlers.push_back(pHandler);

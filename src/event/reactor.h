@@ -5,6 +5,7 @@
 // or before it starts.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "event/eventdispatcher.h"
@@ -16,7 +17,20 @@ public:
     void RegisterIO(CEventHandler *pHandler);
     void RemoveIO(CEventHandler *pHandler);
 
+    // True from before the socket step looks at its pending work and asks its
+    // handlers for their ids until its wait has ended, when that wait may
+    // block. A thread that has handed
+    // work over (and then passed a sequentially consistent fence) and sees
+    // false may leave the reactor unwoken: it is awake and asks its handlers
+    // again before it next waits. Readable from any thread.
+    bool IsWaiting() const { return m_bWaiting.load(std::memory_order_relaxed); }
+
 protected:
+    // Followed by a fence: set before the pending work and the handlers are
+    // looked at, work handed over meanwhile is either seen by the looking or
+    // sees the flag.
+    void SetWaiting(bool bWaiting);
+
     // Drops the entries of removed handlers.
     void PurgeRemoved();
 
@@ -24,4 +38,5 @@ protected:
 
 private:
     bool m_bPurge;
+    std::atomic<bool> m_bWaiting;
 };

@@ -3,7 +3,13 @@
 #include "event/eventhandler.h"
 
 void CSelectReactor::DispatchIOs() {
+    // Announced before the pending work and the handlers' ids are looked at:
+    // what is handed over later sees the flag and wakes the wait.
+    SetWaiting(true);
     const int nTimeout = HasPendingWork() ? 0 : IDLE_WAIT_MS;
+    if (nTimeout == 0) {
+        SetWaiting(false);
+    }
 
     PurgeRemoved();
     m_poller.Clear();
@@ -28,6 +34,7 @@ void CSelectReactor::DispatchIOs() {
     } else {
         nReady = m_poller.Wait(nTimeout);
     }
+    SetWaiting(false);
     SyncTime();
     if (nReady == 0) {
         return;

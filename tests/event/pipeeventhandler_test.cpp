@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include "datastruct/flowreader.h"
+#include "datastruct/lockedcachedflow.h"
 #include "event/selectreactor.h"
 #include "event/semaphore.h"
 #include "platform/osprocess.h"
@@ -62,7 +69,7 @@ TEST(PipeEventHandler, TakenPortFallsBackToAPortTheSystemAssigns) {
     OsCloseSocket(holder);
 }
 
-TEST(PipeEventHandler, NotifyWakesTheReactorWithAtMostOneByteInFlight) {
+TEST(PipeEventHandler, NotifyWritesOnlyWhileTheReactorWaits) {
     CSelectReactor reactor;
     testing::internal::CaptureStdout();
     CPipeEventHandler pipe(&reactor, BASE_PORT + 3);
@@ -71,23 +78,101 @@ TEST(PipeEventHandler, NotifyWakesTheReactorWithAtMostOneByteInFlight) {
     ASSERT_TRUE(reactor.Create());
 
     // Writing is off until the first counting window of 15 ms has passed.
+    ASSERT_TRUE(WaitFor([&] { return reactor.IsWaiting(); }));
     pipe.Notify();
     EXPECT_EQ(0u, pipe.GetBytesWritten());
     const unsigned int nStart = reactor.GetClock();
     ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));
 
+    // Held inside an event, the reactor is awake and looks for work before it
+    // waits again: no byte.
     blocker.PostEvent(2, 0, nullptr);
     blocker.m_entered.Wait();
+    EXPECT_FALSE(reactor.IsWaiting());
     pipe.Notify();
-    pipe.Notify();  // the first byte is still unread: nothing more is sent
-    EXPECT_EQ(1u, pipe.GetBytesWritten());
-    EXPECT_EQ(0u, pipe.GetBytesRead());
+    pipe.Notify();
+    EXPECT_EQ(0u, pipe.GetBytesWritten());
     blocker.m_release.Post();
-    ASSERT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == 1; }));
 
-    pipe.Notify();
-    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == 2; }));
-    EXPECT_EQ(2u, pipe.GetBytesWritten());
+    // Waiting, it is woken by a byte (the wait may end by itself between the
+    // look and the call, so the call is repeated until a byte has gone).
+    ASSERT_TRUE(WaitFor([&] {
+        if (reactor.IsWaiting()) {
+            pipe.Notify();
+        }
+        return pipe.GetBytesWritten() > 0;
+    }));
+    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
     reactor.Stop();
     reactor.Join();
+}
+
+// Follows a flow on the reactor thread, as the FTDC publisher does: every
+// message is read when the reactor asks for its ids.
+class CFlowFollower : public CEventHandler {
+public:
+    CFlowFollower(CReactor *pReactor, CFlow *pFlow) : CEventHandler(pReactor) {
+        m_reader.AttachFlow(pFlow, 0);
+        pReactor->RegisterIO(this);
+    }
+    void GetIds(int *, int *) override {
+        int message[2];
+        while (m_reader.GetNext(message, sizeof(message)) == sizeof(message)) {
+            m_messages.push_back({message[0], message[1]});
+            m_nRead++;
+        }
+    }
+    std::vector<std::pair<int, int>> m_messages;  // reactor thread until it stops
+    std::atomic<int> m_nRead{0};
+
+private:
+    CFlowReader m_reader;
+};
+
+// Threads append with pauses that let the reactor fall asleep between their
+// messages, so that appends race with the reactor setting out to wait: every
+// message is read, each thread's in its order, and the wake-ups went through
+// the pair.
+TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) {
+    const int THREADS = 8;
+    const int PER_THREAD = 300;
+    CSelectReactor reactor;
+    testing::internal::CaptureStdout();
+    CPipeEventHandler pipe(&reactor, BASE_PORT + 4);
+    testing::internal::GetCapturedStdout();
+    CLockedCachedFlow flow(false, 10000, 10000);
+    flow.SetAppendListener(&pipe);
+    CFlowFollower follower(&reactor, &flow);
+    ASSERT_TRUE(reactor.Create());
+    const unsigned int nStart = reactor.GetClock();
+    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));  // writing on
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++) {
+        threads.emplace_back([&flow, t] {
+            std::minstd_rand random(static_cast<unsigned int>(t));
+            for (int i = 0; i < PER_THREAD; i++) {
+                const int message[2] = {t, i};
+                ASSERT_GE(flow.Append(message, sizeof(message)), 0);
+                std::this_thread::sleep_for(std::chrono::microseconds(random() % 400));
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(WaitFor([&] { return follower.m_nRead.load() == THREADS * PER_THREAD; }));
+    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
+    reactor.Stop();
+    reactor.Join();
+
+    ASSERT_EQ(static_cast<size_t>(THREADS * PER_THREAD), follower.m_messages.size());
+    std::vector<int> next(THREADS, 0);
+    for (const std::pair<int, int> &message : follower.m_messages) {
+        ASSERT_GE(message.first, 0);
+        ASSERT_LT(message.first, THREADS);
+        EXPECT_EQ(next[static_cast<size_t>(message.first)]++, message.second);
+    }
+    EXPECT_GT(pipe.GetBytesWritten(), 0u);
+    flow.ClearAppendListener();
 }
