@@ -14,7 +14,10 @@ static const int MAX_WRITE_SIZE = 8192;
 static const int EVENT_INPUT_HELD = 0x1010;
 
 CChannelProtocol::CChannelProtocol(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
-    : CProtocol(pReactor, 0, nullptr, nullptr), m_pChannel(pChannel), m_sendCache(SEND_BLOCK_SIZE) {
+    : CProtocol(pReactor, 0, nullptr, nullptr),
+      m_pChannel(pChannel),
+      m_sendCache(SEND_BLOCK_SIZE),
+      m_bWaitWritable(false) {
     m_recvBuffer.Allocate(nRecvBufferSize, 0);
     m_recvBuffer.AllocateMax();
     m_recvBuffer.Truncate(0);
@@ -69,6 +72,22 @@ int CChannelProtocol::Flush() {
     if (!m_pChannel->CheckConnection()) {
         return 0;
     }
+    const int nResult = WriteCache();
+    if (nResult < 0) {
+        NotifyError(EVENT_WRITE_FAILED, 0, this);
+    }
+    return nResult;
+}
+
+void CChannelProtocol::WriteAhead() {
+    if (!m_bWaitWritable && !m_sendCache.IsEmpty() && m_pChannel->Available() &&
+        m_pChannel->CheckConnection()) {
+        WriteCache();
+    }
+}
+
+int CChannelProtocol::WriteCache() {
+    m_bWaitWritable = false;
     for (int i = 0; i < MAX_WRITES_PER_FLUSH; i++) {
         int nCount = 0;
         const char *pData = m_sendCache.Peek(MAX_WRITE_SIZE, &nCount);
@@ -77,11 +96,12 @@ int CChannelProtocol::Flush() {
         }
         const int nWritten = m_pChannel->Write(nCount, pData);
         if (nWritten < 0) {
-            NotifyError(EVENT_WRITE_FAILED, 0, this);
+            m_bWaitWritable = true;
             return nWritten;
         }
         m_sendCache.Consume(nWritten);
         if (nWritten < nCount) {
+            m_bWaitWritable = true;
             break;
         }
     }

@@ -1,6 +1,7 @@
 // The bottom of every protocol stack: reads bytes from the session's channel
 // into a receive buffer and hands them up; queues outgoing bytes in a send
-// cache that is written when the socket is writable (and by a 1 s timer).
+// cache that is written when the socket is writable (and by a 1 s timer), or
+// ahead of that, on the session's word, while the socket takes everything.
 // One input event reads at most 8 times, one flush writes at most 8 x 8192
 // bytes, so one connection cannot hold the reactor thread for long; input
 // that the channel still holds after the eighth read (decrypted TLS data,
@@ -34,6 +35,12 @@ public:
     // Writes what the send cache holds, as far as the socket takes it; negative
     // (after the write-failed event) when the channel broke.
     int Flush();
+    // Writes what the send cache holds unless the socket last refused some of
+    // it, without raising the write-failed event: for a caller that must not
+    // see the session go (the reactor asking for the ids). A failure leaves
+    // the bytes cached, so the socket is watched for writing and HandleOutput
+    // reports it.
+    void WriteAhead();
     // Writes everything the send cache holds and waits until the peer has
     // acknowledged it (where the system tells), for at most nLimitMs on the
     // calling thread: 0 when all went, 1 when the time ran out or the channel
@@ -42,7 +49,13 @@ public:
     int Drain(unsigned int nLimitMs);
 
 private:
+    // Flush without the event: negative when the channel broke.
+    int WriteCache();
+
     CChannel *m_pChannel;
     CCacheList m_sendCache;
     CPackage m_recvBuffer;
+    // The last write took less than offered, or failed: only a writable
+    // socket (HandleOutput) or the timer writes again.
+    bool m_bWaitWritable;
 };

@@ -50,8 +50,12 @@ void CFtdcSession::GetIds(int *pReadId, int *pWriteId) {
     CSession::GetIds(pReadId, pWriteId);
     if (*pWriteId == 0) {
         m_pFtdcProtocol->PublishAll();
-        CSession::GetIds(pReadId, pWriteId);
     }
+    // What is cached leaves in the turn that cached it (a request the
+    // reactor was woken for, a response made in HandleInput), not one wait
+    // later when the socket is reported writable.
+    GetChannelProtocol()->WriteAhead();
+    CSession::GetIds(pReadId, pWriteId);
 }
 
 int CFtdcSession::Disconnect(int nReason) {

@@ -27,7 +27,9 @@ public:
     ~CFtdcSession() override;
 
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
-    // When nothing waits to be written, the request flows are read first.
+    // When nothing waits to be written, the request flows are read first;
+    // what the send cache then holds is written at once while the socket
+    // takes it.
     void GetIds(int *pReadId, int *pWriteId) override;
     // Reason 0 hands everything the flows hold to the send cache first.
     int Disconnect(int nReason) override;

@@ -32,7 +32,8 @@ public:
     std::atomic<int> m_nShortWrites{0};    // took less than was offered (0 included)
     std::atomic<int> m_nPartialWrites{0};  // took some, but not all, of what was offered
     std::atomic<long> m_nWritten{0};
-    std::atomic<int> m_nWriteLimit{0};  // when set, the socket is offered at most this
+    std::atomic<int> m_nWriteLimit{0};       // when set, the socket is offered at most this
+    std::atomic<bool> m_bWritesFail{false};  // when set, every write fails
 
 protected:
     int ReadImp(int nSize, char *pBuffer) override {
@@ -41,6 +42,9 @@ protected:
     }
     int WriteImp(int nSize, const char *pBuffer) override {
         m_nWrites++;
+        if (m_bWritesFail) {
+            return -1;
+        }
         if (nSize > m_nLargestWrite) {
             m_nLargestWrite = nSize;
         }
@@ -280,6 +284,44 @@ TEST_F(ChannelProtocolTest, Flush_WritesAtMostEightTimesAtMost8192Bytes) {
         received += m_loop.PeerRead(static_cast<size_t>(CLoopback::Pending(m_loop.PeerSocket())));
     }
     EXPECT_TRUE(received == Pattern(0, 10u * nPackage));
+}
+
+// Written ahead while the socket takes everything; after a short write only a
+// writable socket writes again; a failure raises nothing there and is left to
+// HandleOutput, which reports it.
+TEST_F(ChannelProtocolTest, WriteAhead_WritesWhileTheSocketTakesAllAndLeavesFailuresToOutput) {
+    const int nId = m_pChannel->GetId();
+    int nReadId = 0;
+    int nWriteId = 0;
+    m_pProtocol->WriteAhead();
+    EXPECT_EQ(0, m_pChannel->m_nWrites.load());  // nothing cached, nothing written
+    SendBytes(m_pProtocol.get(), "ahead");
+    m_pProtocol->WriteAhead();
+    EXPECT_EQ("ahead", m_loop.PeerRead(5));
+    m_pProtocol->GetIds(&nReadId, &nWriteId);
+    EXPECT_EQ(0, nWriteId);
+
+    m_pChannel->m_nWriteLimit = 3;
+    SendBytes(m_pProtocol.get(), "refused");
+    m_pProtocol->WriteAhead();
+    EXPECT_EQ(2, m_pChannel->m_nWrites.load());
+    m_pProtocol->WriteAhead();  // the socket took less: it waits for writability
+    EXPECT_EQ(2, m_pChannel->m_nWrites.load());
+    m_pChannel->m_nWriteLimit = 0;
+    EXPECT_EQ(0, m_pProtocol->HandleOutput());
+    EXPECT_EQ("refused", m_loop.PeerRead(7));
+
+    m_pChannel->m_bWritesFail = true;
+    SendBytes(m_pProtocol.get(), "lost");
+    m_pProtocol->WriteAhead();
+    EXPECT_EQ(4, m_pChannel->m_nWrites.load());
+    EXPECT_TRUE(m_errors.Events().empty());
+    m_pProtocol->GetIds(&nReadId, &nWriteId);
+    EXPECT_EQ(nId, nWriteId);  // still watched, so that the failure comes out
+    EXPECT_GT(0, m_pProtocol->HandleOutput());
+    const std::vector<CErrorRecorder::TEvent> events = m_errors.Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0x1002, events[0].nEventId);
 }
 
 TEST_F(ChannelProtocolTest, Flush_StopsAtTheFirstShortWrite) {
