@@ -49,6 +49,12 @@ int CChannelProtocol::HandleInput() {
         if (nResult != 0) {
             return nResult;
         }
+        // A read that left room had taken what the socket held: asking again
+        // would only be told "nothing" (and what comes meanwhile makes the
+        // socket readable for the next wait).
+        if (nRead < nCapacity - nHeld && !m_pChannel->HasHeldInput()) {
+            return 0;
+        }
     }
     // The read limit, with bytes left inside the channel: no socket event
     // would come for them.

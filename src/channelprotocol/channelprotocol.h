@@ -2,7 +2,8 @@
 // into a receive buffer and hands them up; queues outgoing bytes in a send
 // cache that is written when the socket is writable (and by a 1 s timer), or
 // ahead of that, on the session's word, while the socket takes everything.
-// One input event reads at most 8 times, one flush writes at most 8 x 8192
+// One input event reads until a read leaves room in the receive buffer (the
+// socket is then empty), at most 8 times; one flush writes at most 8 x 8192
 // bytes, so one connection cannot hold the reactor thread for long; input
 // that the channel still holds after the eighth read (decrypted TLS data,
 // which the socket does not report) is read on the reactor's next turn.

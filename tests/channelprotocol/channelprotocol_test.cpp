@@ -141,13 +141,19 @@ protected:
 
 }  // namespace
 
-TEST_F(ChannelProtocolTest, HandleInput_HandsTheBytesReadToTheUpperOfId0) {
+TEST_F(ChannelProtocolTest, HandleInput_HandsTheBytesReadToTheUpperOfId0AndStopsAtAShortRead) {
     CByteSink sink(&m_reactor);
     sink.AttachLower(m_pProtocol.get(), 0);
     ASSERT_TRUE(m_loop.PeerWrite("hello"));
     ASSERT_TRUE(WaitInput());
     EXPECT_EQ(0, m_pProtocol->HandleInput());
     EXPECT_EQ("hello", sink.m_bytes);
+    // The read left room: the socket was empty, and is not asked again.
+    EXPECT_EQ(1, m_pChannel->m_nReads.load());
+    ASSERT_TRUE(m_loop.PeerWrite(" again"));
+    ASSERT_TRUE(WaitInput());
+    EXPECT_EQ(0, m_pProtocol->HandleInput());
+    EXPECT_EQ("hello again", sink.m_bytes);
     EXPECT_TRUE(m_errors.Events().empty());
 }
 
