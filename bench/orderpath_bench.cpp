@@ -201,6 +201,9 @@ void Compare(benchmark::State &state, const std::string &name, COvixFtdcTraderAp
              CBenchSpi &spi, OsSocket client, const TArrivals *pArrivals, int *pNextId,
              int *pNextBare, int nCount, bool bPaced) {
     const int RUN = 400;
+    if (nCount == 0) {
+        return;
+    }
     TFigures library;
     TFigures bare;
     for (int nDone = 0; nDone < nCount; nDone += RUN) {
@@ -274,8 +277,10 @@ void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
 
 }  // namespace
 
-// Back-to-back orders, paced orders.
+// Back-to-back orders, paced orders; then paced orders alone, for the counts
+// of a tracer (perf trace -s) per thread.
 BENCHMARK(BM_OrderPathFrontInOtherProcess)
     ->Args({4000, 4000})
+    ->Args({0, 2000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
