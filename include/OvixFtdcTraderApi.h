@@ -179,7 +179,8 @@ public:
        unchanged at least until the next login response; copy it to keep it
        longer. */
     virtual const char *GetTradingDay() = 0;
-    /* A front or a name server: "tcp://" or "ssl://", a dotted IPv4 host,
+    /* A front or a name server: "tcp://" or "ssl://", a dotted IPv4 host or
+       a host name (resolved to IPv4 at each attempt, on the connect thread),
        ":" and a port from 1 to 65535, e.g. "tcp://127.0.0.1:17001". Also
        from any thread after Init: a pass over the addresses that has not
        reached the end tries it, or else the next pass. A malformed address
@@ -238,6 +239,19 @@ public:
         CFTDOvixQryInvestorLegPositionField *pQryInvestorLegPosition, int nRequestID) = 0;
     virtual int ReqQryExchangeRate(CFTDOvixQryExchangeRateField *pQryExchangeRate,
                                    int nRequestID) = 0;
+
+    /* Appended after every operation above, whose slots stay where
+       applications built against them expect them. */
+
+    /* Opens the diagnostic log (closing one already open), appending to the
+       file: 0, or -1 when it cannot be opened. One line per connection
+       attempt to a front or name server, "YYYYMMDD HH:MM:SS,<address>,
+       connected" or "...,not connected: <why>" (the name that did not
+       resolve, the system's error text such as "Connection refused", no
+       answer within 5 s, the TLS handshake's failure or the certificate
+       check's verdict), and per connection lost, "...,connection lost:
+       0x<reason>, <text>". Closed unless opened; any thread. */
+    virtual int OpenDiagnosticLog(const char *pszFileName) = 0;
 
 protected:
     /* Applications end the object's life with Release, never with delete. */

@@ -8,7 +8,7 @@
 #include "network/networkfactory.h"
 #include "utility/monitor.h"
 
-CSessionConnector::CSessionConnector(CReactor *pConnectReactor, CEventHandler *pFactory)
+CSessionConnector::CSessionConnector(CReactor *pConnectReactor, CSessionFactory *pFactory)
     : CEventHandler(pConnectReactor), m_pFactory(pFactory), m_nCurrent(-1) {}
 
 bool CSessionConnector::AddEntry(const char *pszLocation, int nId) {
@@ -97,7 +97,10 @@ int CSessionConnector::HandleEvent(int nEventId, int /*nParam*/, void *pParam) {
         return 0;
     }
     const TEntry *pEntry = static_cast<const TEntry *>(pParam);
-    CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&pEntry->serviceName);
+    std::string failure;
+    CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&pEntry->serviceName, &failure);
+    m_pFactory->OnConnectAttempt(pEntry->serviceName.GetLocation(),
+                                 pChannel != nullptr ? nullptr : failure.c_str());
     ReportEvent("Connect", 5, pChannel != nullptr ? "Connect to %s:%d" : "Connect to %s:%d Error",
                 pEntry->serviceName.GetHost(), pEntry->serviceName.GetPort());
     m_pFactory->SendEvent(EVENT_CONNECT_RESULT, pEntry->nId, pChannel);

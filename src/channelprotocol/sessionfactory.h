@@ -37,7 +37,7 @@ public:
         int nId;
     };
 
-    CSessionConnector(CReactor *pConnectReactor, CEventHandler *pFactory);
+    CSessionConnector(CReactor *pConnectReactor, CSessionFactory *pFactory);
 
     // Appends the address, or refuses a malformed one (false) and says why on
     // standard error: it is never tried.
@@ -62,7 +62,7 @@ public:
 private:
     mutable CMutex m_entriesLock;  // guards the list; an entry's address never changes
     std::vector<std::unique_ptr<TEntry>> m_entries;
-    CEventHandler *m_pFactory;
+    CSessionFactory *m_pFactory;
     int m_nCurrent;
 };
 
@@ -93,6 +93,9 @@ public:
     void OnSessionConnected(CSession *pSession) override;
     void OnSessionDisconnected(CSession *pSession, int nReason) override;
     void OnSessionWarning(CSession * /*pSession*/, int /*nEventId*/, int /*nParam*/) override {}
+    // After each connection attempt, on the connect thread: the address as
+    // registered, and why the attempt failed (null when it connected).
+    virtual void OnConnectAttempt(const char * /*pszLocation*/, const char * /*pszFailure*/) {}
 
 protected:
     // A new session for a connected channel (which it takes over), or null

@@ -1,7 +1,10 @@
 // A client makes one outgoing connection and wraps the connected socket in a
 // channel. It lives only for one Connect call: the network factory creates
 // it, connects with it and destroys it. Connect blocks the calling thread.
+// A failed Connect leaves why, as one line of text, for the diagnostic log.
 #pragma once
+
+#include <string>
 
 class CChannel;
 class CServiceName;
@@ -18,4 +21,13 @@ public:
     virtual CChannel *Connect(const CServiceName *pName) = 0;
     // Wraps a connected socket; the channel owns it from then on.
     virtual CChannel *CreateChannel(int nSocket) = 0;
+
+    // Why the last Connect gave null ("" before any failure).
+    const char *GetFailure() const { return m_failure.c_str(); }
+
+protected:
+    void SetFailure(const std::string &sText) { m_failure = sText; }
+
+private:
+    std::string m_failure;
 };

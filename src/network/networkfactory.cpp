@@ -52,12 +52,19 @@ CServer *CNetworkFactory::CreateServer(const CServiceName *pName) {
     return m_pNext->CreateServer(pName);
 }
 
-CChannel *CNetworkFactory::Connect(const CServiceName *pName) {
+CChannel *CNetworkFactory::Connect(const CServiceName *pName, std::string *pFailure) {
     std::unique_ptr<CClient> client(CreateClient(pName));
     if (client == nullptr) {
+        if (pFailure != nullptr) {
+            *pFailure = std::string("no ") + pName->GetChannel() + " client could be made";
+        }
         return nullptr;
     }
-    return client->Connect(pName);
+    CChannel *pChannel = client->Connect(pName);
+    if (pChannel == nullptr && pFailure != nullptr) {
+        *pFailure = client->GetFailure();
+    }
+    return pChannel;
 }
 
 bool CNetworkFactory::KnowsChannel(const char *pszChannel) const {

@@ -6,6 +6,8 @@
 // unlinks itself when destroyed; the chain is not changed after load.
 #pragma once
 
+#include <string>
+
 class CChannel;
 class CClient;
 class CServer;
@@ -24,9 +26,9 @@ public:
     // unknown channel kind is fatal.
     virtual CServer *CreateServer(const CServiceName *pName);
     // Creates a client for the name, connects with it and destroys it: the
-    // connected channel (owned by the caller) or null. Blocks the calling
-    // thread for the whole attempt.
-    virtual CChannel *Connect(const CServiceName *pName);
+    // connected channel (owned by the caller) or null, with why in pFailure
+    // when given. Blocks the calling thread for the whole attempt.
+    virtual CChannel *Connect(const CServiceName *pName, std::string *pFailure = nullptr);
     // A new client for the name, owned by the caller; passed on like
     // CreateServer.
     virtual CClient *CreateClient(const CServiceName *pName);

@@ -95,8 +95,9 @@ const char *CServiceName::CheckConnectLocation(const char *pszLocation) {
     const char *pszHost = pszSeparator + 3;
     const size_t nHostLength = std::strcspn(pszHost, ":/");
     unsigned int nAddress = 0;
-    if (!OsParseIpv4(std::string(pszHost, nHostLength).c_str(), &nAddress)) {
-        return "the host is not a dotted-decimal IPv4 address";
+    if (!OsParseIpv4(std::string(pszHost, nHostLength).c_str(), &nAddress) &&
+        !IsHostName(std::string(pszHost, nHostLength).c_str())) {
+        return "the host is neither a dotted-decimal IPv4 address nor a host name";
     }
     if (pszHost[nHostLength] != ':' || pszHost[nHostLength + 1] == '\0' ||
         pszHost[nHostLength + 1] == '/') {
@@ -115,4 +116,34 @@ const char *CServiceName::CheckConnectLocation(const char *pszLocation) {
         return "the port is out of range (1 to 65535)";
     }
     return nullptr;
+}
+
+bool CServiceName::IsHostName(const char *pszHost) {
+    const size_t nLength = std::strlen(pszHost);
+    if (nLength == 0 || nLength > 253) {
+        return false;
+    }
+    size_t nLabel = 0;
+    size_t nLastLabel = 0;  // where the last label starts
+    for (size_t i = 0; i < nLength; i++) {
+        const char c = pszHost[i];
+        if (c == '.') {
+            if (nLabel == 0 || pszHost[i - 1] == '-') {
+                return false;
+            }
+            nLabel = 0;
+            nLastLabel = i + 1;
+            continue;
+        }
+        const bool bAlpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!bAlpha && !(c >= '0' && c <= '9') && !(c == '-' && nLabel > 0)) {
+            return false;
+        }
+        if (++nLabel > 63) {
+            return false;
+        }
+    }
+    const char cFirst = pszHost[nLastLabel];
+    return nLabel > 0 && pszHost[nLength - 1] != '-' &&
+           ((cFirst >= 'a' && cFirst <= 'z') || (cFirst >= 'A' && cFirst <= 'Z'));
 }

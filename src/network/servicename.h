@@ -17,10 +17,16 @@ public:
 
     // Why the text cannot name a peer to connect to, or null when it can: a
     // channel kind that the network factory chain knows, "://", a
-    // dotted-decimal IPv4 host, ":", a port from 1 to 65535 in digits, and
+    // dotted-decimal IPv4 host or a host name (resolved at each connection
+    // attempt), ":", a port from 1 to 65535 in digits, and
     // optionally "/" with a rest. Texts from outside are checked with it
     // before they are parsed, since a malformed one is fatal further on.
     static const char *CheckConnectLocation(const char *pszLocation);
+    // Whether the text is a host name to resolve: labels of letters, digits
+    // and inner hyphens joined by dots, 253 characters at most, the last
+    // label starting with a letter (so that no malformed or abbreviated
+    // numeric address, such as 127.1 or 0x7f.0.0.1, is taken for a name).
+    static bool IsHostName(const char *pszHost);
 
     const char *GetLocation() const { return m_location.c_str(); }
     const char *GetChannel() const { return m_working.data() + m_nChannel; }

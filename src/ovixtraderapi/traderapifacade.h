@@ -63,6 +63,9 @@ public:
     int OpenResponseLog(const char *pszRspLogFileName) override {
         return NoThrow(-1, [&] { return m_pEngine->OpenResponseLog(pszRspLogFileName); });
     }
+    int OpenDiagnosticLog(const char *pszFileName) override {
+        return NoThrow(-1, [&] { return m_pEngine->OpenDiagnosticLog(pszFileName); });
+    }
     int ReqUserLogin(CFTDOvixReqUserLoginField *pReqUserLogin, int nRequestID) override {
         return NoThrow(-1, [&] { return m_pEngine->ReqUserLogin(pReqUserLogin, nRequestID); });
     }

@@ -59,6 +59,7 @@ CTraderApiEngine::CTraderApiEngine(CWorkerReactor *pReactor, const char *pszFlow
       m_pCallback(nullptr),
       m_pRequestLog(nullptr),
       m_dispatcher(pReactor),
+      m_diagnosticLog(pReactor->GetClockSource()),
       m_nSessionId(0),
       m_flowPath(pszFlowPath != nullptr ? pszFlowPath : ""),
       m_nHeartbeatTimeout(10),
@@ -202,6 +203,14 @@ int CTraderApiEngine::OpenResponseLog(const char *pszFileName) {
     return m_dispatcher.OpenResponseLog(pszFileName);
 }
 
+int CTraderApiEngine::OpenDiagnosticLog(const char *pszFileName) {
+    return m_diagnosticLog.Open(pszFileName);
+}
+
+void CTraderApiEngine::OnConnectAttempt(const char *pszLocation, const char *pszFailure) {
+    m_diagnosticLog.WriteAttempt(pszLocation, pszFailure);
+}
+
 void CTraderApiEngine::Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow,
                                  const char *pszName, int nResumeType) {
     CMutexGuard guard(m_requestLock);
@@ -284,6 +293,7 @@ void CTraderApiEngine::OnSessionDisconnected(CSession *pSession, int nReason) {
     std::unique_ptr<CLockedCachedFlow> pQueryFlow;
     {
         CMutexGuard guard(m_requestLock);
+        m_diagnosticLog.WriteLoss(nReason);
         CNameServerSessionFactory::OnSessionDisconnected(pSession, nReason);
         m_nSessionId = 0;
         pDialogFlow = std::move(m_pDialogFlow);

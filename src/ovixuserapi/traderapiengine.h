@@ -26,6 +26,7 @@
 #include "ftdcprotocol/ftdcsession.h"
 #include "ftdcprotocol/nameserversessionfactory.h"
 #include "ovixuserapi/apidispatcher.h"
+#include "ovixuserapi/diagnosticlog.h"
 #include "ovixuserapi/resumefile.h"
 #include "ovixuserapi/topicreceiver.h"
 #include "ovixuserapi/userapicallback.h"
@@ -73,6 +74,7 @@ public:
     void SetHeartbeatTimeout(unsigned int nSeconds);
     int OpenRequestLog(const char *pszFileName);
     int OpenResponseLog(const char *pszFileName);
+    int OpenDiagnosticLog(const char *pszFileName);
 
     // Requests: 0 queued (the login: handed to the connection), -1 no
     // connection or a full queue, -2 too many awaiting their answer, -3 too
@@ -87,6 +89,8 @@ public:
     void OnSessionConnected(CSession *pSession) override;
     void OnSessionDisconnected(CSession *pSession, int nReason) override;
     void OnSessionWarning(CSession *pSession, int nEventId, int nParam) override;
+    // Connect thread: the attempt's outcome goes to the diagnostic log.
+    void OnConnectAttempt(const char *pszLocation, const char *pszFailure) override;
     // Packages no topic receiver takes.
     int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
     // Start numbers are the engine's; everything else goes to the callbacks.
@@ -153,6 +157,7 @@ private:
     CMutex m_requestLock;
     FILE *m_pRequestLog;  // under the request lock
     CApiDispatcher m_dispatcher;
+    CDiagnosticLog m_diagnosticLog;
     std::unique_ptr<CLockedCachedFlow> m_pDialogFlow;  // under the request lock
     std::unique_ptr<CLockedCachedFlow> m_pQueryFlow;
     std::unique_ptr<CUserFlow> m_pPrivateFlow;

@@ -1,5 +1,5 @@
 // Operating-system sockets: TCP over IPv4 only, addressed by dotted-decimal
-// text (no name lookup), plus readiness polling for the reactor. Addresses
+// text or a host name resolved to IPv4, plus readiness polling for the reactor. Addresses
 // are IPv4 in network order, ports in host order. Sockets are created
 // close-on-exec and are never descriptor 0 (which the reactor takes for "no
 // socket"), and sending never raises a signal on a closed connection.
@@ -27,6 +27,13 @@ bool OsDeferNextAck(OsSocket socket);
 bool OsParseIpv4(const char *pszHost, unsigned int *pAddress);
 // The address as dotted-decimal text into a buffer of at least 16 bytes.
 void OsFormatIpv4(unsigned int nAddress, char *pszText);
+// Asks the system's resolver (hosts file, name servers) for the first IPv4
+// address of a host name; blocks for as long as the resolver takes, so only
+// the connect thread calls it. False with the resolver's text in pszError
+// (nErrorSize bytes) when the name has no IPv4 address.
+bool OsResolveIpv4(const char *pszHost, unsigned int *pAddress, char *pszError, int nErrorSize);
+// The error that ended a non-blocking connect on the socket (0: none).
+int OsConnectError(OsSocket socket);
 
 // 0 connected, 1 in progress (non-blocking socket), -1 failed.
 int OsConnect(OsSocket socket, unsigned int nAddress, unsigned short nPort);

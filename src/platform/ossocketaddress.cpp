@@ -1,5 +1,5 @@
 // The socket calls whose form is the same on every platform: IPv4 addresses
-// as text, connecting, binding, listening and the addresses of a socket's two
+// as text, host names resolved to them, connecting, binding, listening and the addresses of a socket's two
 // ends. A socket converts to the system's socket type as it is.
 #include "platform/ossocket.h"
 
@@ -12,6 +12,7 @@ static bool IsConnectStarted(int nError) {
 }
 #else
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -21,6 +22,7 @@ static bool IsConnectStarted(int nError) {
 }
 #endif
 
+#include <cstdio>
 #include <cstring>
 
 bool OsParseIpv4(const char *pszHost, unsigned int *pAddress) {
@@ -38,6 +40,32 @@ void OsFormatIpv4(unsigned int nAddress, char *pszText) {
     if (inet_ntop(AF_INET, &address, pszText, INET_ADDRSTRLEN) == nullptr) {
         pszText[0] = '\0';
     }
+}
+
+bool OsResolveIpv4(const char *pszHost, unsigned int *pAddress, char *pszError, int nErrorSize) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *pResult = nullptr;
+    const int nError = getaddrinfo(pszHost, nullptr, &hints, &pResult);
+    if (nError != 0 || pResult == nullptr) {
+        std::snprintf(pszError, static_cast<size_t>(nErrorSize), "%s",
+                      nError != 0 ? gai_strerror(nError) : "no IPv4 address");
+        return false;
+    }
+    *pAddress = reinterpret_cast<const sockaddr_in *>(pResult->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(pResult);
+    return true;
+}
+
+int OsConnectError(OsSocket socket) {
+    int nError = 0;
+    socklen_t nLength = sizeof(nError);
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&nError), &nLength) != 0) {
+        return OsLastSocketError();
+    }
+    return nError;
 }
 
 static sockaddr_in MakeAddress(unsigned int nAddress, unsigned short nPort) {

@@ -17,7 +17,15 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
     const char *pszHost = *pName->GetHost() != '\0' ? pName->GetHost() : LOOPBACK_HOST;
     unsigned int nAddress = 0;
     if (!OsParseIpv4(pszHost, &nAddress)) {
-        return nullptr;
+        char szError[200];
+        if (!CServiceName::IsHostName(pszHost)) {
+            SetFailure(std::string(pszHost) + " is neither an IPv4 address nor a host name");
+            return nullptr;
+        }
+        if (!OsResolveIpv4(pszHost, &nAddress, szError, sizeof(szError))) {
+            SetFailure(std::string("cannot resolve ") + pszHost + ": " + szError);
+            return nullptr;
+        }
     }
 
     const OsSocket socket = OsCreateTcpSocket();
@@ -36,12 +44,28 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
     }
     // In progress: writable means the attempt ended, and a readable peer
     // address tells success from refusal.
-    if (nStarted == 1 && OsWaitWritable(socket, CONNECT_TIMEOUT_MS) == 1 &&
-        OsGetPeerName(socket, nullptr, nullptr)) {
-        return CreateChannel(socket);
+    int nWait = 0;
+    if (nStarted == 1) {
+        nWait = OsWaitWritable(socket, CONNECT_TIMEOUT_MS);
+        if (nWait == 1 && OsGetPeerName(socket, nullptr, nullptr)) {
+            return CreateChannel(socket);
+        }
     }
+    SetFailure(ConnectFailure(socket, nAddress, nStarted, nWait));
     OsCloseSocket(socket);
     return nullptr;
+}
+
+std::string CTcpClient::ConnectFailure(int nSocket, unsigned int nAddress, int nStarted,
+                                       int nWait) {
+    char szAddress[16];
+    OsFormatIpv4(nAddress, szAddress);
+    std::string sText = std::string("connecting to ") + szAddress + ": ";
+    if (nStarted == 1 && nWait == 0) {
+        return sText + "no answer within 5 s";
+    }
+    const int nError = nStarted == 1 && nWait == 1 ? OsConnectError(nSocket) : OsLastSocketError();
+    return sText + OsSocketErrorText(nError);
 }
 
 CChannel *CTcpClient::CreateChannel(int nSocket) {

@@ -3,6 +3,9 @@
 // and a session through it must carry the very packages that a session over
 // TCP carries.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -170,7 +173,9 @@ protected:
 
     // An API object with the client certificates registered and private
     // topic resumption 0, started on the one front at the location.
-    ApiPtr StartApi(const std::string &location, const char *pszFlowName, CRecordingSpi *pSpi) {
+    // With a diagnostic log when pszDiagnosticLog is given.
+    ApiPtr StartApi(const std::string &location, const char *pszFlowName, CRecordingSpi *pSpi,
+                    const char *pszDiagnosticLog = nullptr) {
         const std::string flowPath = testing::TempDir() + "traderapi_tls_" + pszFlowName + "_";
         std::remove((flowPath + "Private.con").c_str());
         std::remove((flowPath + "TraderApiresume.con").c_str());
@@ -179,6 +184,9 @@ protected:
         EXPECT_EQ(0,
                   api->SetCertificateFiles(Path("client.pem").c_str(), Path("client.key").c_str(),
                                            Path("ca.pem").c_str(), KEY_PHRASE));
+        if (pszDiagnosticLog != nullptr) {
+            EXPECT_EQ(0, api->OpenDiagnosticLog(pszDiagnosticLog));
+        }
         std::string front = location;
         api->AddFront(&front[0]);
         api->SubscribePrivate(0);
@@ -279,13 +287,23 @@ TEST_F(TraderApiTlsTest, FrontNotChainingToTheCaIsNeverConnected) {
     CTlsFrontProxy proxy(options, front.GetPort());
 
     CRecordingSpi spi;
+    const std::string log = testing::TempDir() + "traderapi_tls_rogue_diagnostic.log";
+    std::remove(log.c_str());
     {
-        ApiPtr api = StartApi(proxy.GetLocation(), "rogue", &spi);
+        ApiPtr api = StartApi(proxy.GetLocation(), "rogue", &spi, log.c_str());
         // The first attempt ends with the handshake refused (the next one is
         // seconds away); a connection wrongly accepted would come up instead.
         ASSERT_TRUE(WaitFor([&] { return proxy.GetServedCount() >= 1 || spi.Has("up"); }));
         EXPECT_FALSE(WaitFor([&] { return spi.Has("up"); }, std::chrono::seconds(1)));
     }
+    // The diagnostic log says why, with the certificate check's verdict.
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos,
+              text.find("," + proxy.GetLocation() +
+                        ",not connected: TLS handshake failed: the front's certificate was refused: "))
+        << text;
+    std::remove(log.c_str());
     proxy.Stop();
 
     ASSERT_FALSE(proxy.GetSides().empty());

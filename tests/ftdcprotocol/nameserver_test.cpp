@@ -218,7 +218,7 @@ TEST_F(NameServerTextTest, MalformedLinesAreSkippedAndTheGoodOnesAroundThemKept)
         {" \t ", false},
         {"ssl://1.2.3.4:65535", true},
         {"tcp://1.2.3.4:5/rest", true},
-        {"tcp://localhost:1", false},
+        {"tcp://localhost:1", true},
         {"tcp://1.2.3.4:0", false},
         {"tcp://1.2.3.4:70000", false},
         {"tcp://1.2.3.4:65536", false},

@@ -69,6 +69,8 @@ TEST(TraderApiHeader, ApiOperationsSitInTheirSlots) {
     EXPECT_EQ(nSlot++, SlotOf(&COvixFtdcTraderApi::ReqQryInvestorLegPosition));
     EXPECT_EQ(nSlot++, SlotOf(&COvixFtdcTraderApi::ReqQryExchangeRate));
     EXPECT_EQ(40, nSlot);
+    // Appended after the operations applications were built against.
+    EXPECT_EQ(nSlot++, SlotOf(&COvixFtdcTraderApi::OpenDiagnosticLog));
 }
 
 TEST(TraderApiHeader, CallbacksSitInTheirSlots) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "channeltestkit.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
+#include "platform/ossocket.h"
 #include "tcpnetwork/tcpchannel.h"
 #include "tcpnetwork/tcpclient.h"
 #include "tcpnetwork/tcpserver.h"
@@ -235,15 +237,40 @@ TEST(TcpClient, ClosedLoopbackPortGivesNullQuicklyAndNoOpenSocket) {
     EXPECT_EQ(nFdsBefore, CountOpenFds());
 }
 
-TEST(TcpClient, HostThatIsNotDottedDecimalGivesNullAndNoOpenSocket) {
-    for (const char *pszHost : {"localhost", "127.1", "127.0.0.256", "1.2.3.4.5", "0x7f.0.0.1"}) {
+TEST(TcpClient, HostThatIsNeitherAddressNorNameGivesNullItsReasonAndNoOpenSocket) {
+    for (const char *pszHost : {"127.1", "127.0.0.256", "1.2.3.4.5", "0x7f.0.0.1", "front_1"}) {
         SCOPED_TRACE(pszHost);
         const CServiceName name((std::string("tcp://") + pszHost + ":39901").c_str());
         CTcpClient client;
         const int nFdsBefore = CountOpenFds();
         EXPECT_EQ(nullptr, client.Connect(&name));
+        EXPECT_EQ(std::string(pszHost) + " is neither an IPv4 address nor a host name",
+                  client.GetFailure());
         EXPECT_EQ(nFdsBefore, CountOpenFds());
     }
+}
+
+// The name is resolved by the system's resolver (localhost from the hosts
+// file), at the attempt, on the connecting thread.
+TEST_F(TcpTest, HostNameIsResolvedAtTheAttempt) {
+    const std::unique_ptr<CServiceName> name =
+        Quietly("tcp://localhost:" + std::to_string(m_server->GetPort()));
+    CTcpClient client;
+    m_client.reset(client.Connect(name.get()));
+    ASSERT_NE(nullptr, m_client);
+    AcceptPeer();
+    EXPECT_EQ(5, m_client->Write(5, "hello"));
+    EXPECT_EQ("hello", ReadExactly(m_peer.get(), 5));
+}
+
+TEST(TcpClient, RefusedAttemptGivesTheAddressAndTheSystemsText) {
+    const CRefusedPort refused;
+    ASSERT_GT(refused.Port(), 0);
+    const CServiceName name(("tcp://127.0.0.1:" + std::to_string(refused.Port())).c_str());
+    CTcpClient client;
+    EXPECT_EQ(nullptr, client.Connect(&name));
+    EXPECT_EQ(std::string("connecting to 127.0.0.1: ") + OsSocketErrorText(ECONNREFUSED),
+              client.GetFailure());
 }
 
 // The reports go to standard output; a death test watches standard error.

@@ -61,6 +61,8 @@ expect() {
 export OVIX_PASSWORD="$password"
 expect "check" 0 '"check":"ok"' '"trading_day":"20270104"' '"private_flow_size":0' \
     '"login_round_trip_ms":' -- check "${session[@]}"
+expect "check, diagnostic log" 0 '"check":"ok"' -- check "${session[@]}" --diagnostic-log "$work/diagnostic.log"
+grep -q ",$front,connected\$" "$work/diagnostic.log" || fail "diagnostic log: $(cat "$work/diagnostic.log")"
 expect "check, password from a file" 0 '"check":"ok"' -- check "${session[@]}" --password-file "$work/password"
 expect "check, wrong password" 1 '"callback":"OnRspUserLogin","info":{"ErrorID":2' -- \
     check "${session[@]}" --password-file "$work/wrong"

@@ -365,6 +365,9 @@ void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
                          "TLS: this client's private key (its password in OVIX_KEY_PASSWORD)");
     pCommand->add_option("--request-log", pOptions->sRequestLog,
                          "append the library's request log to this file");
+    pCommand->add_option("--diagnostic-log", pOptions->sDiagnosticLog,
+                         "append the library's diagnostic log (every connection attempt and its "
+                         "outcome, every connection lost) to this file");
     pCommand->add_option("--response-log", pOptions->sResponseLog,
                          "append the library's response log to this file");
     pCommand

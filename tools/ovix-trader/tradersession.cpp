@@ -102,7 +102,9 @@ int CTraderSession::Start(int nTopic, int nResumeType) {
     if ((!m_options.sRequestLog.empty() &&
          m_pApi->OpenRequestLog(m_options.sRequestLog.c_str()) != 0) ||
         (!m_options.sResponseLog.empty() &&
-         m_pApi->OpenResponseLog(m_options.sResponseLog.c_str()) != 0)) {
+         m_pApi->OpenResponseLog(m_options.sResponseLog.c_str()) != 0) ||
+        (!m_options.sDiagnosticLog.empty() &&
+         m_pApi->OpenDiagnosticLog(m_options.sDiagnosticLog.c_str()) != 0)) {
         return Fail(EXIT_USAGE, "a log file cannot be opened for appending");
     }
     switch (nTopic) {

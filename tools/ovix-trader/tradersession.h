@@ -35,6 +35,7 @@ struct TSessionOptions {
     std::string sKeyFile;
     std::string sRequestLog;
     std::string sResponseLog;
+    std::string sDiagnosticLog;
     int nTimeoutSeconds = 10;
 };
 

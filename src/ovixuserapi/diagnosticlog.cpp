@@ -1,0 +1,55 @@
+#include "ovixuserapi/diagnosticlog.h"
+
+#include <string>
+
+#include "OvixFtdcReasons.h"
+#include "event/clocksource.h"
+#include "utility/logtime.h"
+
+CDiagnosticLog::~CDiagnosticLog() {
+    if (m_pFile != nullptr) {
+        std::fclose(m_pFile);
+    }
+}
+
+int CDiagnosticLog::Open(const char *pszFileName) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pFile != nullptr) {
+        std::fclose(m_pFile);
+    }
+    m_pFile = pszFileName != nullptr ? std::fopen(pszFileName, "ab") : nullptr;
+    return m_pFile != nullptr ? 0 : -1;
+}
+
+void CDiagnosticLog::Write(const char *pszAddress, const char *pszText) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_pFile == nullptr) {
+        return;
+    }
+    char szTime[LOG_TIME_TEXT_SIZE];
+    FormatLogTime(m_pClockSource->GetWallClockSeconds(), szTime);
+    std::fprintf(m_pFile, "%s,%s,%s\n", szTime, pszAddress, pszText);
+    std::fflush(m_pFile);
+}
+
+void CDiagnosticLog::WriteAttempt(const char *pszAddress, const char *pszFailure) {
+    if (pszFailure == nullptr) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_lastConnected = pszAddress;
+    }
+    Write(pszAddress, pszFailure == nullptr
+                          ? "connected"
+                          : (std::string("not connected: ") + pszFailure).c_str());
+}
+
+void CDiagnosticLog::WriteLoss(int nReason) {
+    char szText[160];
+    std::snprintf(szText, sizeof(szText), "connection lost: 0x%x, %s",
+                  static_cast<unsigned int>(nReason), OvixReasonText(nReason));
+    std::string address;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        address = m_lastConnected;
+    }
+    Write(address.c_str(), szText);
+}
