@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize fuzz crashtest demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
+.PHONY: all deps build test bench sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -109,6 +109,11 @@ bench-win32: build-win32
 # topic and checks what the count file kept (not in CI).
 crashtest: build
 	$(BUILD_DIR)/tools/crashtest/crashtest 100 1000000
+
+# Orders, queries and a reconnection every few seconds for 10 minutes; the
+# client's memory, descriptors and threads printed each minute (not in CI).
+soak: build
+	$(BUILD_DIR)/tools/soak/soak 10
 
 clean:
 	rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz $(WIN32_DIR)

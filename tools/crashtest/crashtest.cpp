@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "clientprocess.h"
 #include "datastruct/cachedflow.h"
 #include "frontscript.h"
 #include "frontsim.h"
@@ -47,13 +48,7 @@ class CClient : public COvixFtdcTraderCallback {
 public:
     CClient(COvixFtdcTraderApi *pApi, FILE *pDeliveries)
         : m_pApi(pApi), m_pDeliveries(pDeliveries) {}
-    void OnConnectionUp() override {
-        CFTDOvixReqUserLoginField login;
-        std::memset(&login, 0, sizeof(login));
-        std::snprintf(login.BrokerID, sizeof(login.BrokerID), "0001");
-        std::snprintf(login.UserID, sizeof(login.UserID), "u1");
-        m_pApi->ReqUserLogin(&login, 1);
-    }
+    void OnConnectionUp() override { SendLogin(m_pApi); }
     void OnPackageStart(int nTopicID, int nSequenceNo) override {
         if (nTopicID == PRIVATE_SERIES) {
             const uint32_t nNumber = static_cast<uint32_t>(nSequenceNo);
@@ -118,18 +113,6 @@ bool ReadCount(const std::string &path, int *pCount) {
     int nPhase = 0;
     char chComma = 0;
     return static_cast<bool>(in >> nPhase >> chComma >> *pCount) && chComma == ',';
-}
-
-pid_t StartClient(const char *pszSelf, int nPort, const std::string &flowPath,
-                  const std::string &deliveries) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const std::string port = std::to_string(nPort);
-        execl(pszSelf, pszSelf, "client", port.c_str(), flowPath.c_str(), deliveries.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
 }
 
 // Waits, polling every 100 microseconds, until the condition holds or the
@@ -213,7 +196,8 @@ int RunDriver(const char *pszSelf, int nCrashes, unsigned int nPackages, unsigne
         }
         const size_t nRunStart = FileSize(deliveries) / sizeof(uint32_t);
         runStarts.push_back(nRunStart);
-        const pid_t pid = StartClient(pszSelf, front.GetPort(), flowPath, deliveries);
+        const pid_t pid =
+            StartChild(pszSelf, {"client", std::to_string(front.GetPort()), flowPath, deliveries});
         // The last run is left to take the rest of the topic.
         const bool bCrash = nRun < nCrashes;
         const size_t nWanted = bCrash ? taken(random) : nPackages;
