@@ -30,6 +30,11 @@ void CExchange::Start(const std::string &sTradingDay) {
                            position.chDirection, position.chHedge) = position;
             });
             m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &loaded) {
+                // Order n is found as number n + 1: a row that breaks the
+                // sequence (a damaged file) is left out.
+                if (std::to_string(m_orders.size() + 1) != loaded.record.OrderSysID) {
+                    return;
+                }
                 TSimOrder order = loaded;
                 order.nIndex = m_orders.size();
                 if (order.record.UserOrderLocalID[0] != '\0') {
@@ -54,10 +59,13 @@ void CExchange::Start(const std::string &sTradingDay) {
             });
             for (const char *pszCounter : COUNTERS) {
                 std::string sValue;
-                if (m_pStore->GetSetting(sTradingDay + "/" + pszCounter, &sValue)) {
+                if (m_pStore->GetSetting(sTradingDay + "/" + pszCounter, &sValue) &&
+                    sValue.find_first_not_of("0123456789") == std::string::npos &&
+                    !sValue.empty() && sValue.size() < 19) {
                     m_counters[pszCounter] = std::stoull(sValue);
                 }
             }
+            m_counters["order"] = m_orders.size();
             return;
         }
         std::string sPreviousDay;

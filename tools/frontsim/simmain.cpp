@@ -123,6 +123,10 @@ int main(int argc, char **argv) {
     if (sTradingDay.empty() && !store.GetSetting("trading_day", &sTradingDay)) {
         sTradingDay = config.sTradingDay;
     }
+    if (!IsTradingDay(sTradingDay)) {
+        return Fail(sState + ": its trading day '" + sTradingDay +
+                    "' is not a date; give one with --trading-day");
+    }
     FILE *pLog = stdout;
     if (sLog != "-") {
         pLog = std::fopen(sLog.c_str(), "a");

@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <vector>
+
+#include "ftdcprotocol/ftdfields.h"
 
 namespace {
 
@@ -51,13 +54,26 @@ char ColumnChar(sqlite3_stmt *pStatement, int nColumn) {
     return sText.empty() ? '\0' : sText[0];
 }
 
-// Copies a blob column into a record when the sizes agree.
+// Records are kept in their wire form (big-endian, packed), which the
+// field descriptors read back with bounds checks and terminated texts.
+template <class TRecord>
+void BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord &record) {
+    const CFieldDescriptor *pType = DescriptorOf<TRecord>();
+    std::vector<char> stream(static_cast<size_t>(pType->GetStreamSize()));
+    pType->StructToStream(&record, stream.data());
+    sqlite3_bind_blob(pStatement, nIndex, stream.data(), static_cast<int>(stream.size()),
+                      SQLITE_TRANSIENT);
+}
+
+// Reads a blob column into a record; false when it is not one of its type.
 template <class TRecord>
 bool ColumnRecord(sqlite3_stmt *pStatement, int nColumn, TRecord *pRecord) {
-    if (sqlite3_column_bytes(pStatement, nColumn) != static_cast<int>(sizeof(TRecord))) {
+    const CFieldDescriptor *pType = DescriptorOf<TRecord>();
+    const int nLength = sqlite3_column_bytes(pStatement, nColumn);
+    if (nLength != pType->GetStreamSize()) {
         return false;
     }
-    std::memcpy(pRecord, sqlite3_column_blob(pStatement, nColumn), sizeof(TRecord));
+    pType->StreamToStruct(pRecord, sqlite3_column_blob(pStatement, nColumn), nLength);
     return true;
 }
 
@@ -317,7 +333,7 @@ void CStateStore::WriteOrder(const TSimOrder &order) {
     BindChar(p, 12, r.OrderStatus);
     sqlite3_bind_int64(p, 13, static_cast<sqlite3_int64>(order.nBookId));
     sqlite3_bind_double(p, 14, order.dFrozenPerLot);
-    sqlite3_bind_blob(p, 15, &r, sizeof(r), SQLITE_TRANSIENT);
+    BindRecord(p, 15, r);
     Run(p);
 }
 
@@ -332,7 +348,7 @@ void CStateStore::WriteTrade(const CFTDOvixTradeField &trade) {
     BindChar(p, 7, trade.Direction);
     sqlite3_bind_double(p, 8, trade.TradePrice);
     sqlite3_bind_int(p, 9, trade.TradeVolume);
-    sqlite3_bind_blob(p, 10, &trade, sizeof(trade), SQLITE_TRANSIENT);
+    BindRecord(p, 10, trade);
     Run(p);
 }
 
