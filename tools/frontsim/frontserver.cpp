@@ -228,6 +228,11 @@ void CFrontServer::Handle(TClient &client, CFtdcPackage *pPackage) {
     } else {
         Dispatch(client, pPackage);
     }
+    // The returns the request caused on this connection's topics go in the
+    // same write as its answer, right behind it.
+    if (FindClient(client.pSession->GetSessionID()) != nullptr) {
+        client.pSession->GetFtdcProtocol()->PublishAll();
+    }
 }
 
 void CFrontServer::Login(TClient &client, CFtdcPackage *pPackage) {
