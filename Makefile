@@ -7,7 +7,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
+.PHONY: all deps build test bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -23,6 +23,11 @@ test: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The order round trip and the private-topic replay from Python, beside the
+# same figures of the C++ API measured in the same run (about a minute).
+bench-python: build
+	PYTHONPATH=$(BUILD_DIR)/python /usr/bin/python3 python/bench/bench.py --build $(BUILD_DIR)
 
 # The sample application against ovix-frontsim on loopback: two clients at
 # once (users demo and demo2 of the sample configuration). The simulator keeps

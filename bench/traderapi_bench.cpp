@@ -20,9 +20,7 @@
 #include "OvixFtdcTraderApi.h"
 #include "benchrecords.h"
 #include "frontsim.h"
-#include "ftdcprotocol/ftdfields.h"
-#include "loopback.h"
-#include "orderanswer.h"
+#include "orderfronts.h"
 
 namespace {
 
@@ -82,10 +80,7 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     const int nOrders = static_cast<int>(state.range(0));
     CFrontSimulator front;
     front.Start();
-    // Answers every order at once with its response, nothing else.
-    front.SetResponder([](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
-        AnswerOrderInsert(pSession, pRequest);
-    });
+    AnswerOrdersAtOnce(front);
     CBenchSpi spi;
     COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "roundtrip");
     CFTDOvixInputOrderField order = MakeOrder();
@@ -123,12 +118,6 @@ void BM_OrderRoundTrip(benchmark::State &state) {
     state.counters["pingpong_p99_us"] = Percentile(bare, 0.99);
     state.counters["x_pingpong_median"] = Percentile(samples, 0.5) / Percentile(bare, 0.5);
     state.counters["x_pingpong_p99"] = Percentile(samples, 0.99) / Percentile(bare, 0.99);
-}
-
-// A front that writes nCount private-topic order returns (a 379-byte order
-// record each) as fast as the client reads.
-void WriteOrderReturns(OsSocket server, int nCount) {
-    WriteSeriesBurst(server, nCount, 4 + 2 + 20 + 4 + 379, 2, 0x5033, 0x3031);
 }
 
 void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {

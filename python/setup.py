@@ -27,7 +27,8 @@ class CMakeBuild(build_ext):
             os.path.abspath(self.build_temp), "cmake")
         subprocess.check_call([
             "cmake", "-S", SOURCE, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-            "-DOVIX_PYTHON=ON", "-DOVIX_PYTHON_EXECUTABLE=" + sys.executable])
+            "-DOVIX_BUILD_TESTS=OFF", "-DOVIX_PYTHON=ON",
+            "-DOVIX_PYTHON_EXECUTABLE=" + sys.executable])
         subprocess.check_call([
             "cmake", "--build", build, "--target", "ovixtrader_package",
             "-j", os.environ.get("OVIX_BUILD_JOBS") or str(os.cpu_count() or 2)])
