@@ -101,6 +101,23 @@ public:
 
     std::vector<std::string> Fronts() const { return GetConnector()->GetLocations(); }
     bool NameServerPassRunning() const { return GetNameServerConnector()->InPass(); }
+    // Whether timer 1 is set: from the end of a front pass, for the
+    // name-server pass 5 s later, until it fires.
+    bool IsTimerSet() const { return m_bTimerSet; }
+
+    int HandleEvent(int nEventId, int nParam, void *pParam) override {
+        const int nResult = CNameServerSessionFactory::HandleEvent(nEventId, nParam, pParam);
+        if (nEventId == EVENT_RECONNECT_LATER && IsNameServerMode()) {
+            m_bTimerSet = true;
+        }
+        return nResult;
+    }
+    void OnTimer(int nTimerId) override {
+        if (nTimerId == TIMER_CONNECT) {
+            m_bTimerSet = false;
+        }
+        CNameServerSessionFactory::OnTimer(nTimerId);
+    }
 
     std::atomic<int> m_nCreated{0};
 
@@ -109,6 +126,9 @@ protected:
         m_nCreated++;
         return new CSession(GetReactor(), pChannel, 4358);
     }
+
+private:
+    bool m_bTimerSet = false;  // the reactor thread's only
 };
 
 }  // namespace
@@ -529,9 +549,16 @@ protected:
         RunOnReactor([&] { bMode = m_pFactory->IsNameServerMode(); });
         return bMode;
     }
-    // Timer 1 as it fires in name-server mode, without its 5 s wait.
+    // Timer 1 as it fires in name-server mode, without its 5 s wait; nothing
+    // while it is not set. Fired at any other moment, it would start passes
+    // the factory never starts: a second name-server pass between an answer
+    // and the end of its pass, whose connection the front pass then takes.
     void FireTimer() {
-        RunOnReactor([&] { m_pFactory->OnTimer(CSessionFactory::TIMER_CONNECT); });
+        RunOnReactor([&] {
+            if (m_pFactory->IsTimerSet()) {
+                m_pFactory->OnTimer(CSessionFactory::TIMER_CONNECT);
+            }
+        });
     }
 
     CSelectReactor m_reactor;
