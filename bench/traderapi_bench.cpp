@@ -5,12 +5,13 @@
 //    the 99th percentiles);
 //  - a replay of 1,000,000 private-topic order returns, count file included;
 //  - the resident memory of one connected API object, and after the replay
-//    and 100,000 requests.
+//    and 100,000 requests; the CPU share of an idle connected object.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -155,20 +156,35 @@ void BM_PrivateTopicReplayAndMemory(benchmark::State &state) {
     (void)dConnected;
 }
 
+// The CPU time the process spends over 2 s, as a share of the time.
+double ProcessCpuShareOverTwoSeconds() {
+    const std::clock_t cpuStart = std::clock();
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC /
+           std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 void BM_IdleApiMemory(benchmark::State &state) {
     CFrontSimulator front;
     front.Start();
+    // The front's own share, the baseline of the connected process's.
+    const double dFrontCpuShare = ProcessCpuShareOverTwoSeconds();
     const double dBefore = ResidentMegabytes();
     double dConnected = 0;
+    double dCpuShare = 0;
     for (auto _ : state) {
         CBenchSpi spi;
         COvixFtdcTraderApi *pApi = ConnectApi(spi, front.GetPort(), "idle");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         dConnected = ResidentMegabytes();
+        dCpuShare = ProcessCpuShareOverTwoSeconds();
         pApi->Release();
     }
     front.Stop();
     state.counters["rss_connected_idle_mb"] = dConnected - dBefore;
+    state.counters["cpu_front_alone_percent"] = dFrontCpuShare * 100;
+    state.counters["cpu_connected_idle_percent"] = dCpuShare * 100;
 }
 
 }  // namespace
