@@ -249,8 +249,9 @@ public:
        connected" or "...,not connected: <why>" (the name that did not
        resolve, the system's error text such as "Connection refused", no
        answer within 5 s, the TLS handshake's failure or the certificate
-       check's verdict), and per connection lost, "...,connection lost:
-       0x<reason>, <text>". Closed unless opened; any thread. */
+       check's verdict), per line of a name server's answer, and per
+       connection lost, "...,connection lost: 0x<reason>, <text>". Closed
+       unless opened; any thread. */
     virtual int OpenDiagnosticLog(const char *pszFileName) = 0;
 
 protected:

@@ -90,8 +90,12 @@ int CNameServerSessionFactory::HandleText(CPackage *pPackage, CNameServerSession
         }
         line.erase(line.find_last_not_of(" \t") + 1);  // trailing blanks are no part of it
         // The answer is outside input: a malformed line is skipped quietly.
-        if (!line.empty() && CServiceName::CheckConnectLocation(line.c_str()) == nullptr) {
-            AddConnectAddress(line.c_str(), 0);
+        if (!line.empty()) {
+            const char *pszFault = CServiceName::CheckConnectLocation(line.c_str());
+            if (pszFault == nullptr) {
+                AddConnectAddress(line.c_str(), 0);
+            }
+            OnNameServerLine(line.c_str(), pszFault);
         }
         line.clear();
     }

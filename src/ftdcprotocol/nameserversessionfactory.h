@@ -36,6 +36,9 @@ public:
 
 protected:
     CSessionConnector *GetNameServerConnector() const { return m_pNameServerConnector.get(); }
+    // Each non-empty line of an answer, on the main reactor's thread, with
+    // why it was skipped (null when it became a front).
+    virtual void OnNameServerLine(const char * /*pszLine*/, const char * /*pszFault*/) {}
 
 private:
     // Learns of the end of a name-server session that did not answer.

@@ -42,14 +42,29 @@ void CDiagnosticLog::WriteAttempt(const char *pszAddress, const char *pszFailure
                           : (std::string("not connected: ") + pszFailure).c_str());
 }
 
+std::string CDiagnosticLog::LastConnected() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastConnected;
+}
+
+void CDiagnosticLog::WriteNameServerLine(const char *pszLine, const char *pszFault) {
+    static const size_t MAX_SHOWN = 200;
+    std::string line;
+    for (size_t i = 0; pszLine[i] != '\0' && i < MAX_SHOWN; i++) {
+        const unsigned char c = static_cast<unsigned char>(pszLine[i]);
+        char szByte[8];
+        std::snprintf(szByte, sizeof(szByte), c < 0x20 || c == 0x7F ? "\\x%02X" : "%c", c);
+        line += szByte;
+    }
+    std::string text = pszFault == nullptr
+                           ? "name server gave the front " + line
+                           : "name server line skipped (" + std::string(pszFault) + "): " + line;
+    Write(LastConnected().c_str(), text.c_str());
+}
+
 void CDiagnosticLog::WriteLoss(int nReason) {
     char szText[160];
     std::snprintf(szText, sizeof(szText), "connection lost: 0x%x, %s",
                   static_cast<unsigned int>(nReason), OvixReasonText(nReason));
-    std::string address;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        address = m_lastConnected;
-    }
-    Write(address.c_str(), szText);
+    Write(LastConnected().c_str(), szText);
 }

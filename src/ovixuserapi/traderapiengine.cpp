@@ -211,6 +211,10 @@ void CTraderApiEngine::OnConnectAttempt(const char *pszLocation, const char *psz
     m_diagnosticLog.WriteAttempt(pszLocation, pszFailure);
 }
 
+void CTraderApiEngine::OnNameServerLine(const char *pszLine, const char *pszFault) {
+    m_diagnosticLog.WriteNameServerLine(pszLine, pszFault);
+}
+
 void CTraderApiEngine::Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow,
                                  const char *pszName, int nResumeType) {
     CMutexGuard guard(m_requestLock);

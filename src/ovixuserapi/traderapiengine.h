@@ -99,6 +99,7 @@ public:
 
 protected:
     CSession *CreateSession(CChannel *pChannel, int nId) override;
+    void OnNameServerLine(const char *pszLine, const char *pszFault) override;
 
 private:
     // The worker reactor: a Release made on its own thread finishes here,

@@ -3,20 +3,63 @@
 // line per event with the front's address as registered.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "channeltestkit.h"
+#include "network/servicename.h"
 #include "platform/ossocket.h"
+#include "tcpnetwork/tcpserver.h"
 #include "traderapi_fixture.h"
 
 namespace {
 
+// A name server on a loopback port the system chose: answers the first
+// connection with the text, then keeps it open until destroyed.
+class CNameServerStub {
+public:
+    explicit CNameServerStub(const std::string &answer) {
+        testing::internal::CaptureStdout();  // a name with port 0 prints a line
+        m_name.reset(new CServiceName("tcp://127.0.0.1:0"));
+        testing::internal::GetCapturedStdout();
+        m_server.reset(new CTcpServer(m_name.get()));
+        m_thread = std::thread([this, answer] {
+            WaitFor(
+                [this] {
+                    m_peer.reset(m_server->Accept());
+                    return m_peer != nullptr || m_bStop;
+                },
+                std::chrono::seconds(20));
+            if (m_peer != nullptr) {
+                m_peer->Write(static_cast<int>(answer.size()), answer.data());
+            }
+        });
+    }
+    ~CNameServerStub() {
+        m_bStop = true;
+        m_thread.join();
+    }
+    std::string GetLocation() const {
+        return "tcp://127.0.0.1:" + std::to_string(m_server->GetPort());
+    }
+
+private:
+    std::unique_ptr<CServiceName> m_name;  // the server keeps it
+    std::unique_ptr<CTcpServer> m_server;
+    std::unique_ptr<CChannel> m_peer;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
 class TraderApiDiagnosticsTest : public TraderApiFixture {
 protected:
-    // A started object on the one front, with the diagnostic log open.
-    COvixFtdcTraderApi *Start(const std::string &front) {
+    // A started object on the one front (or name server), with the
+    // diagnostic log open.
+    COvixFtdcTraderApi *Start(const std::string &front, bool bNameServer = false) {
         COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowDir.Path());
         m_apis.push_back(pApi);
         pApi->SetCallback(&m_spi);
@@ -24,7 +67,11 @@ protected:
                   pApi->OpenDiagnosticLog(m_flowDir.File("no/such/dir/diagnostic.log").c_str()));
         EXPECT_EQ(0, pApi->OpenDiagnosticLog(LogFile().c_str()));
         std::string address = front;
-        pApi->AddFront(&address[0]);
+        if (bNameServer) {
+            pApi->AddNameServer(&address[0]);
+        } else {
+            pApi->AddFront(&address[0]);
+        }
         pApi->Init();
         return pApi;
     }
@@ -71,6 +118,27 @@ TEST_F(TraderApiDiagnosticsTest, AFrontNamedByHostNameIsReachedAndItsLossLogged)
                        ",connection lost: 0x1001, the front closed the connection, or reading "
                        "from it failed");
     }));
+}
+
+// Every line of the answer is logged under the name server: the fronts it
+// gave, and the lines skipped with their fault (control bytes escaped).
+TEST_F(TraderApiDiagnosticsTest, TheNameServersAnswerIsLoggedLineByLine) {
+    const std::string front = "tcp://127.0.0.1:" + std::to_string(m_front.GetPort());
+    CNameServerStub nameServer(front +
+                               "\r\ntcp://no\x01"
+                               "front:1\n" +
+                               std::string(1, '\0'));
+    Start(nameServer.GetLocation(), true);
+    // The first pass, over the fronts (none), ends at once; the name-server
+    // pass follows 5 s later.
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }, std::chrono::seconds(15)))
+        << m_flowDir.Read("diagnostic.log");
+    EXPECT_TRUE(HasLine(nameServer.GetLocation() + ",connected"));
+    EXPECT_TRUE(HasLine(nameServer.GetLocation() + ",name server gave the front " + front));
+    EXPECT_TRUE(HasLine(nameServer.GetLocation() +
+                        ",name server line skipped (the host is neither a dotted-decimal IPv4 "
+                        "address nor a host name): tcp://no\\x01front:1"));
+    EXPECT_TRUE(HasLine(front + ",connected"));
 }
 
 }  // namespace
