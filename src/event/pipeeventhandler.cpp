@@ -144,7 +144,6 @@ int CPipeEventHandler::HandleInput() {
 }
 
 void CPipeEventHandler::Notify() {
-    GetReactor()->NoteHandOver();
     // The work handed over before this call is published; an awake reactor
     // asks for it before it next waits, so only a waiting one needs a byte.
     std::atomic_thread_fence(std::memory_order_seq_cst);

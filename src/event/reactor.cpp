@@ -3,7 +3,7 @@
 #include <algorithm>
 
 CReactor::CReactor(const CClockSource *pClockSource)
-    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false), m_nHandOvers(0) {}
+    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false) {}
 
 void CReactor::SetWaiting(bool bWaiting) {
     m_bWaiting.store(bWaiting, std::memory_order_relaxed);

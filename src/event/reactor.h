@@ -25,13 +25,7 @@ public:
     // again before it next waits. Readable from any thread.
     bool IsWaiting() const { return m_bWaiting.load(std::memory_order_relaxed); }
 
-    // Counts a hand-over of work from another thread (the wake-up pair's
-    // Notify does), for a socket step that watches for hand-overs before it
-    // waits. Any thread; the work is published before.
-    void NoteHandOver() { m_nHandOvers.fetch_add(1, std::memory_order_release); }
-
 protected:
-    unsigned int GetHandOvers() const { return m_nHandOvers.load(std::memory_order_acquire); }
     // Followed by a fence: set before the pending work and the handlers are
     // looked at, work handed over meanwhile is either seen by the looking or
     // sees the flag.
@@ -45,5 +39,4 @@ protected:
 private:
     bool m_bPurge;
     std::atomic<bool> m_bWaiting;
-    std::atomic<unsigned int> m_nHandOvers;
 };

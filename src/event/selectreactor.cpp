@@ -1,27 +1,8 @@
 #include "event/selectreactor.h"
 
-#include <chrono>
-
 #include "event/eventhandler.h"
 
-// Returns at the first hand-over or when the spin time is up.
-void CSelectReactor::WatchForHandOver() {
-    const unsigned int nHandOvers = GetHandOvers();
-    // A turn after a hand-over awaits its answer, not the next hand-over.
-    const bool bHandedOver = nHandOvers != m_nHandOversSeen;
-    m_nHandOversSeen = nHandOvers;
-    if (m_nSpinMicroseconds == 0 || !m_bSocketsWereReady || bHandedOver || HasPendingWork()) {
-        return;
-    }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::microseconds(m_nSpinMicroseconds);
-    while (GetHandOvers() == nHandOvers && std::chrono::steady_clock::now() < deadline) {
-    }
-    m_nHandOversSeen = GetHandOvers();
-}
-
 void CSelectReactor::DispatchIOs() {
-    WatchForHandOver();
     // Announced before the pending work and the handlers' ids are looked at:
     // what is handed over later sees the flag and wakes the wait.
     SetWaiting(true);
@@ -55,7 +36,6 @@ void CSelectReactor::DispatchIOs() {
     }
     SetWaiting(false);
     SyncTime();
-    m_bSocketsWereReady = nReady > 0;
     if (nReady == 0) {
         return;
     }

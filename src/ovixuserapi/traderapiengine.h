@@ -106,12 +106,7 @@ private:
     // once the loop has ended and no handler is on the stack any more.
     class CWorkerReactor : public CSelectReactor {
     public:
-        explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {
-            SetHandOverSpin(HAND_OVER_SPIN_US);
-        }
-        // After each answer the worker stays awake this long for the next
-        // request, which then leaves without a wake-up.
-        static const unsigned int HAND_OVER_SPIN_US = 50;
+        explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {}
         void ReleaseAfterLoop(CTraderApiEngine *pEngine) { m_pReleased = pEngine; }
         void OnStopped() override;
 

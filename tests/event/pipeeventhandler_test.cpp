@@ -129,65 +129,20 @@ private:
     CFlowReader m_reader;
 };
 
-// A socket the reactor reads, as a session reads answers: another thread
-// writes a byte to it now and then, which makes turns with a ready socket
-// that no hand-over caused (after which a hand-over spin watches).
-class CAnswerReader : public CEventHandler {
-public:
-    explicit CAnswerReader(CReactor *pReactor) : CEventHandler(pReactor) {
-        unsigned int nLoopback = 0;
-        OsParseIpv4("127.0.0.1", &nLoopback);
-        const OsSocket listener = OsCreateTcpSocket();
-        unsigned short nPort = 0;
-        const bool bListening = OsBind(listener, nLoopback, 0) && OsListen(listener, 1) &&
-                                OsGetSockName(listener, nullptr, &nPort);
-        m_writer = OsCreateTcpSocket();
-        if (bListening && OsConnect(m_writer, nLoopback, nPort) == 0) {
-            m_reader = OsAccept(listener, nullptr, nullptr);
-            OsSetNonBlocking(m_reader);
-            OsSetNoDelay(m_writer);
-        }
-        OsCloseSocket(listener);
-        pReactor->RegisterIO(this);
-    }
-    ~CAnswerReader() override {
-        OsCloseSocket(m_writer);
-        OsCloseSocket(m_reader);
-    }
-    bool IsOpen() const { return m_reader != OS_INVALID_SOCKET; }
-    // From the answering thread.
-    void Answer() { OsSend(m_writer, "a", 1); }
-    int HandleInput() override {
-        char buffer[64];
-        OsRecv(m_reader, buffer, sizeof(buffer));
-        return 0;
-    }
-    void GetIds(int *pReadId, int *) override { *pReadId = m_reader; }
-
-private:
-    OsSocket m_writer = OS_INVALID_SOCKET;
-    OsSocket m_reader = OS_INVALID_SOCKET;
-};
-
 // Threads append with pauses that let the reactor fall asleep between their
-// messages, so that appends race with the reactor setting out to wait (and,
-// with a hand-over spin, with the end of its spin): every message is read,
-// each thread's in its order, and the wake-ups went through the pair.
-class PipeHandOverTest : public testing::TestWithParam<unsigned int> {};
-
-TEST_P(PipeHandOverTest, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) {
+// messages, so that appends race with the reactor setting out to wait: every
+// message is read, each thread's in its order, and the wake-ups went through
+// the pair.
+TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) {
     const int THREADS = 8;
     const int PER_THREAD = 300;
     CSelectReactor reactor;
-    reactor.SetHandOverSpin(GetParam());
     testing::internal::CaptureStdout();
     CPipeEventHandler pipe(&reactor, BASE_PORT + 4);
     testing::internal::GetCapturedStdout();
     CLockedCachedFlow flow(false, 10000, 10000);
     flow.SetAppendListener(&pipe);
     CFlowFollower follower(&reactor, &flow);
-    CAnswerReader answers(&reactor);
-    ASSERT_TRUE(answers.IsOpen());
     ASSERT_TRUE(reactor.Create());
     const unsigned int nStart = reactor.GetClock();
     ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));  // writing on
@@ -203,19 +158,9 @@ TEST_P(PipeHandOverTest, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder
             }
         });
     }
-    std::atomic<bool> bAppending{true};
-    std::thread answering([&] {
-        std::minstd_rand random(THREADS);
-        while (bAppending) {
-            answers.Answer();
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
-        }
-    });
     for (std::thread &thread : threads) {
         thread.join();
     }
-    bAppending = false;
-    answering.join();
     EXPECT_TRUE(WaitFor([&] { return follower.m_nRead.load() == THREADS * PER_THREAD; }));
     EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
     reactor.Stop();
@@ -231,5 +176,3 @@ TEST_P(PipeHandOverTest, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder
     EXPECT_GT(pipe.GetBytesWritten(), 0u);
     flow.ClearAppendListener();
 }
-
-INSTANTIATE_TEST_SUITE_P(SpinMicroseconds, PipeHandOverTest, testing::Values(0u, 50u, 400u));
