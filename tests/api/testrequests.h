@@ -1,5 +1,5 @@
 // The application's requests that the end-to-end tests send again and again:
-// a login of user u1 at broker 0001, and a limit order for 3 cu2601 at
+// a login of user u1 at broker 0001, and a limit order for 3 ab2701 at
 // 71230.
 #pragma once
 
@@ -20,7 +20,7 @@ inline int InsertOrder(COvixFtdcTraderApi *pApi, int nRequestID) {
     CFTDOvixInputOrderField order;
     std::memset(&order, 0, sizeof(order));
     std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.InstrumentID, "cu2601");
+    std::strcpy(order.InstrumentID, "ab2701");
     order.Direction = '0';
     order.LimitPrice = 71230.0;
     order.Volume = 3;

@@ -76,7 +76,7 @@ struct TAwaitCase {
 };
 
 int QueryExchange(COvixFtdcTraderApi *pApi, int nRequestID) {
-    CFTDOvixQryExchangeField query = {"SHFE"};
+    CFTDOvixQryExchangeField query = {"EXA"};
     return pApi->ReqQryExchange(&query, nRequestID);
 }
 
@@ -228,11 +228,11 @@ TEST_F(TraderApiLifecycleTest, LogLinesCarryTimeNameResultAndRecord) {
         std::vector<std::pair<std::string, std::string>> lines;
     } logs[] = {
         {"request.log",
-         {{",ReqOrderInsert,0,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,cu2601,"},
+         {{",ReqOrderInsert,0,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,ab2701,"},
           {",ReqUserPasswordUpdate,0," + password, ""}}},
         {"response.log",
          {{",OnRspUserLogin,0,,[CFTDOvixRspUserLoginField,TradingDay,20261222,", ""},
-          {",OnRspOrderInsert,0,,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,cu2601,"},
+          {",OnRspOrderInsert,0,,[CFTDOvixInputOrderField,BrokerID,0001,", ",InstrumentID,ab2701,"},
           {",OnRtnOrder,[CFTDOvixOrderField,", ",OrderSysID,1,"},
           {",OnRtnTrade,[CFTDOvixTradeField,", ",TradeID,1,"},
           {",OnRspUserPasswordUpdate,0,," + password, ""}}},

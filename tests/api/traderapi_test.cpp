@@ -91,7 +91,7 @@ TEST_F(TraderApiTest, RequestsBeforeInitFailAndAreLogged) {
     std::remove(log.c_str());
     ASSERT_EQ(0, m_pApi->OpenRequestLog(log.c_str()));
     EXPECT_EQ(-1, InsertOrder(m_pApi, 5));
-    CFTDOvixQryExchangeField query = {"SHFE"};
+    CFTDOvixQryExchangeField query = {"EXA"};
     EXPECT_EQ(-1, m_pApi->ReqQryExchange(&query, 6));
     EXPECT_EQ(1, m_pApi->Join());
     const std::string text = FileText(log);
@@ -116,7 +116,7 @@ TEST_F(TraderApiTest, TheRoadOfOneOrder) {
     EXPECT_NE(std::string::npos, loginText.find("127.0.0.1"));
 
     ASSERT_EQ(0, InsertOrder(m_pApi, 7));
-    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("rsp order cu2601 0 7 last"); }));
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("rsp order ab2701 0 7 last"); }));
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 2"); }));  // the order, then its trade
     const TFrontReceived order = LastReceived(0x5020);
     EXPECT_EQ(1, order.header.SequenceSeries);

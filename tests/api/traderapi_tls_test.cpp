@@ -252,7 +252,7 @@ TEST_F(TraderApiTlsTest, SessionOverTlsCarriesTheSameTrafficAsOverTcp) {
 
     const std::vector<std::string> expected = {"up",
                                                "login 20261222 0 1 last",
-                                               "rsp order cu2601 0 7 last",
+                                               "rsp order ab2701 0 7 last",
                                                "start 2 1",
                                                "rtn order 1",
                                                "end 2 1",

@@ -202,7 +202,7 @@ TEST_F(TraderApiTopicsTest, MarketDataGivesPackagesWithNothingInside) {
     m_front.Send(TID_RtnDepthMarketData, 0, 5, 31, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
         CFTDOvixDepthMarketDataField depth;
         std::memset(&depth, 0, sizeof(depth));
-        std::strcpy(depth.InstrumentID, "cu2601");
+        std::strcpy(depth.InstrumentID, "ab2701");
         depth.LastPrice = 71230.0;
         package.AddField(DescriptorOf<CFTDOvixDepthMarketDataField>(), &depth);
     });
@@ -210,7 +210,7 @@ TEST_F(TraderApiTopicsTest, MarketDataGivesPackagesWithNothingInside) {
     m_front.Send(TID_RtnMarketDataUpdate, 7, 6, 0, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
         CFTDOvixMarketDataUpdateTimeField updateTime;
         std::memset(&updateTime, 0, sizeof(updateTime));
-        std::strcpy(updateTime.InstrumentID, "cu2601");
+        std::strcpy(updateTime.InstrumentID, "ab2701");
         std::strcpy(updateTime.UpdateTime, "09:30:01");
         CFTDOvixMarketDataLastMatchField lastMatch;
         std::memset(&lastMatch, 0, sizeof(lastMatch));
