@@ -19,6 +19,9 @@ void OsStandardOutputToError();
 int OsCloseStandardInput();
 void OsRestoreStandardInput(int nSaved);
 
+// The socket error code of a connection the peer refused.
+int OsConnectionRefusedError();
+
 // Bytes waiting to be read on the socket, or -1.
 int OsBytesToRead(OsSocket socket);
 bool OsSetSocketBufferSize(OsSocket socket, bool bSend, int nBytes);

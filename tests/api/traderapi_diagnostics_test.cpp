@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -100,8 +99,8 @@ TEST_F(TraderApiDiagnosticsTest, ARefusedAttemptIsLoggedWithTheSystemsText) {
     const std::string front = "tcp://127.0.0.1:" + std::to_string(refused.Port());
     Start(front);
     EXPECT_TRUE(WaitFor([&] {
-        return HasLine(
-            front + ",not connected: connecting to 127.0.0.1: " + OsSocketErrorText(ECONNREFUSED));
+        return HasLine(front + ",not connected: connecting to 127.0.0.1: " +
+                       OsSocketErrorText(OsConnectionRefusedError()));
     }));
     EXPECT_FALSE(m_spi.Has("up"));
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -269,8 +268,9 @@ TEST(TcpClient, RefusedAttemptGivesTheAddressAndTheSystemsText) {
     const CServiceName name(("tcp://127.0.0.1:" + std::to_string(refused.Port())).c_str());
     CTcpClient client;
     EXPECT_EQ(nullptr, client.Connect(&name));
-    EXPECT_EQ(std::string("connecting to 127.0.0.1: ") + OsSocketErrorText(ECONNREFUSED),
-              client.GetFailure());
+    EXPECT_EQ(
+        std::string("connecting to 127.0.0.1: ") + OsSocketErrorText(OsConnectionRefusedError()),
+        client.GetFailure());
 }
 
 // The reports go to standard output; a death test watches standard error.

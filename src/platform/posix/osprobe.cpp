@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -50,6 +51,10 @@ int OsCloseStandardInput() {
 void OsRestoreStandardInput(int nSaved) {
     dup2(nSaved, 0);
     close(nSaved);
+}
+
+int OsConnectionRefusedError() {
+    return ECONNREFUSED;
 }
 
 int OsBytesToRead(OsSocket socket) {

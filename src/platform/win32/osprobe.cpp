@@ -53,6 +53,10 @@ void OsRestoreStandardInput(int nSaved) {
     _close(nSaved);
 }
 
+int OsConnectionRefusedError() {
+    return WSAECONNREFUSED;
+}
+
 int OsBytesToRead(OsSocket socket) {
     u_long nCount = 0;
     return ioctlsocket(Handle(socket), FIONREAD, &nCount) == 0 ? static_cast<int>(nCount) : -1;
