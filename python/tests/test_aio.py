@@ -107,13 +107,23 @@ def test_close_ends_the_topic_iterators(frontsim, tmp_path):
         await api.start()
         await api.login(login_record())
 
+        order_seen = asyncio.Event()
+
         async def drain():
-            return [item async for item in api.private_topic()]
+            items = []
+            async for item in api.private_topic():
+                items.append(item)
+                if isinstance(item, ovixtrader.OrderField):
+                    order_seen.set()
+            return items
 
         reader = asyncio.ensure_future(drain())
         await api.order_insert(order_record())
+        # The order's return follows its answer; close only once it has come,
+        # so that what is checked is the iterator's end, not a race with it.
+        await asyncio.wait_for(order_seen.wait(), 10)
         await api.close()
-        return await reader
+        return await asyncio.wait_for(reader, 10)
 
     items = run(scenario())
     assert any(isinstance(item, ovixtrader.OrderField) for item in items)

@@ -1,7 +1,5 @@
 #include "tcpnetwork/tcpclient.h"
 
-#include <cstdio>
-
 #include "network/servicename.h"
 #include "platform/ossocket.h"
 #include "tcpnetwork/tcpchannel.h"
@@ -30,8 +28,9 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
 
     const OsSocket socket = OsCreateTcpSocket();
     if (socket == OS_INVALID_SOCKET) {
-        std::fprintf(stderr, "GGGGG: %s\n", OsSocketErrorText(OsLastSocketError()));
-        DESIGN_ERROR("Can not create socket for tcp CClient");
+        // Out of descriptors or buffers: a failed attempt, tried again by the next pass.
+        SetFailure(std::string("cannot create a socket: ") + OsSocketErrorText(OsLastSocketError()));
+        return nullptr;
     }
     OsSetReuseAddress(socket);
     if (!OsSetNonBlocking(socket)) {
