@@ -48,14 +48,21 @@ int CFtdcSession::HandleEvent(int nEventId, int nParam, void *pParam) {
 
 void CFtdcSession::GetIds(int *pReadId, int *pWriteId) {
     CSession::GetIds(pReadId, pWriteId);
+    bool bFullTurn = false;
     if (*pWriteId == 0) {
-        m_pFtdcProtocol->PublishAll();
+        bFullTurn = m_pFtdcProtocol->PublishAll() >= CFtdcPublisher::MAX_PER_TURN;
     }
     // What is cached leaves in the turn that cached it (a request the
     // reactor was woken for, a response made in HandleInput), not one wait
     // later when the socket is reported writable.
     GetChannelProtocol()->WriteAhead();
     CSession::GetIds(pReadId, pWriteId);
+    // A full turn may have left more in the flows: the socket is watched for
+    // writing, so the next turn comes at once and not after the reactor's
+    // idle wait (which held a long replay to 40 packages per 10 ms).
+    if (bFullTurn && *pWriteId == 0) {
+        *pWriteId = *pReadId;
+    }
 }
 
 int CFtdcSession::Disconnect(int nReason) {

@@ -292,6 +292,36 @@ TEST_F(FtdcSessionTest, RequestFlowLeavesAsASeriesAndOrderlyDisconnectFlushesIt)
     EXPECT_TRUE(Contains(m_front.GetRawReceived(), first));
 }
 
+// A flow longer than one turn's publishing keeps the socket watched for
+// writing after what was published has left, so the rest follows in the next
+// turn at once; once the flow is read out, nothing is watched for writing.
+TEST_F(FtdcSessionTest, FlowLongerThanATurnAsksForTheNextTurnAtOnce) {
+    CLockedCachedFlow flow(false, 10000, 10000);
+    CFtdcPackage package;
+    package.Allocate(4000, 1000);
+    for (int i = 0; i < 100; i++) {
+        package.PreparePackage(0x5020, 'L', 1);
+        package.MakePackage();
+        flow.Append(package.Data(), package.Length());
+    }
+    std::vector<int> writeIds;
+    RunOnReactor([&] {
+        m_pSession->Publish(&flow, 1, 0);
+        for (int nTurn = 0; nTurn < 4; nTurn++) {
+            int nReadId = 0;
+            int nWriteId = 0;
+            m_pSession->GetIds(&nReadId, &nWriteId);
+            writeIds.push_back(nWriteId);
+        }
+    });
+    ASSERT_EQ(4u, writeIds.size());
+    EXPECT_NE(0, writeIds[0]) << "40 of 100 published";
+    EXPECT_NE(0, writeIds[1]) << "80 of 100 published";
+    EXPECT_EQ(0, writeIds[2]) << "the last 20 published";
+    EXPECT_EQ(0, writeIds[3]);
+    ASSERT_TRUE(WaitFor([&] { return m_front.GetReceivedCount() >= 100; }));
+}
+
 TEST(FtdcPublisher, SendsAtMostFortyPerTurn) {
     CSelectReactor reactor;
     CFtdcProtocol protocol(&reactor);
