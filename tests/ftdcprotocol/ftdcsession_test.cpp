@@ -138,6 +138,17 @@ Bytes FtdcSessionTest::FramedFtdc(unsigned int nTid, uint16_t wSeries, unsigned 
     return bytes;
 }
 
+// Appends nCount order requests without fields to the flow.
+void AppendEmptyOrders(CLockedCachedFlow *pFlow, int nCount) {
+    CFtdcPackage package;
+    package.Allocate(4000, 1000);
+    for (int i = 0; i < nCount; i++) {
+        package.PreparePackage(0x5020, 'L', 1);
+        package.MakePackage();
+        pFlow->Append(package.Data(), package.Length());
+    }
+}
+
 }  // namespace
 
 TEST_F(FtdcSessionTest, ReadTimeoutSendsTheIntervalPackage) {
@@ -297,13 +308,7 @@ TEST_F(FtdcSessionTest, RequestFlowLeavesAsASeriesAndOrderlyDisconnectFlushesIt)
 // turn at once; once the flow is read out, nothing is watched for writing.
 TEST_F(FtdcSessionTest, FlowLongerThanATurnAsksForTheNextTurnAtOnce) {
     CLockedCachedFlow flow(false, 10000, 10000);
-    CFtdcPackage package;
-    package.Allocate(4000, 1000);
-    for (int i = 0; i < 100; i++) {
-        package.PreparePackage(0x5020, 'L', 1);
-        package.MakePackage();
-        flow.Append(package.Data(), package.Length());
-    }
+    AppendEmptyOrders(&flow, 100);
     std::vector<int> writeIds;
     RunOnReactor([&] {
         m_pSession->Publish(&flow, 1, 0);
@@ -326,13 +331,7 @@ TEST(FtdcPublisher, SendsAtMostFortyPerTurn) {
     CSelectReactor reactor;
     CFtdcProtocol protocol(&reactor);
     CLockedCachedFlow flow(false, 10000, 10000);
-    CFtdcPackage package;
-    package.Allocate(4000, 1000);
-    for (int i = 0; i < 100; i++) {
-        package.PreparePackage(0x5020, 'L', 1);
-        package.MakePackage();
-        flow.Append(package.Data(), package.Length());
-    }
+    AppendEmptyOrders(&flow, 100);
     CFtdcPublisher publisher(&flow, 1, 0, &protocol);
     EXPECT_EQ(40, publisher.PublishSend());
     EXPECT_EQ(40, publisher.PublishSend());
