@@ -324,7 +324,9 @@ TEST_F(FtdcSessionTest, FlowLongerThanATurnAsksForTheNextTurnAtOnce) {
     EXPECT_NE(0, writeIds[1]) << "80 of 100 published";
     EXPECT_EQ(0, writeIds[2]) << "the last 20 published";
     EXPECT_EQ(0, writeIds[3]);
-    ASSERT_TRUE(WaitFor([&] { return m_front.GetReceivedCount() >= 100; }));
+    EXPECT_TRUE(WaitFor([&] { return m_front.GetReceivedCount() >= 100; }));
+    // The session must not read the flow after it is gone.
+    RunOnReactor([&] { m_pSession->Disconnect(0); });
 }
 
 TEST(FtdcPublisher, SendsAtMostFortyPerTurn) {
