@@ -275,7 +275,8 @@ void CExchange::InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField 
     double dFrozenPerLot = 0;
     const int nError = Validate(who, input, &pBook, &dFrozenPerLot);
     if (nError != SIM_OK) {
-        RefuseOrder(who, input, nError, pAnswer);
+        Refuse(who, TID_ErrRtnOrderInsert, DescriptorOf<CFTDOvixInputOrderField>(), &input, nError,
+               pAnswer);
         return;
     }
     TSimOrder &order = Accept(who, input, *pBook, dFrozenPerLot);
@@ -304,13 +305,12 @@ TMatchOrder CExchange::MatchTermsOf(const TSimOrder &order,
     return terms;
 }
 
-void CExchange::RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input,
-                            int nErrorId, TSimAnswer *pAnswer) {
-    pAnswer->Start(DescriptorOf<CFTDOvixInputOrderField>());
-    pAnswer->Add(&input);
+void CExchange::Refuse(const TSimLogin &who, unsigned int nErrorTid, const CFieldDescriptor *pType,
+                       const void *pRecord, int nErrorId, TSimAnswer *pAnswer) {
+    pAnswer->Start(pType);
+    pAnswer->Add(pRecord);
     pAnswer->Fail(nErrorId);
-    m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_ErrRtnOrderInsert,
-                       DescriptorOf<CFTDOvixInputOrderField>(), &input, &pAnswer->info);
+    m_pTopics->Publish(SERIES_PRIVATE, who.Key(), nErrorTid, pType, pRecord, &pAnswer->info);
 }
 
 TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField &input,
@@ -564,10 +564,8 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         }
     }
     if (nError != SIM_OK) {
-        pAnswer->Add(&echo);
-        pAnswer->Fail(nError);
-        m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_ErrRtnOrderAction,
-                           DescriptorOf<CFTDOvixOrderActionField>(), &action, &pAnswer->info);
+        Refuse(who, TID_ErrRtnOrderAction, DescriptorOf<CFTDOvixOrderActionField>(), &action, nError,
+               pAnswer);
         return;
     }
     CopyText(echo.OrderSysID, pOrder->record.OrderSysID);

@@ -138,8 +138,10 @@ private:
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
     TSimOrder *FindBySysId(const char *pszSysId);
     void PublishOrder(const TSimOrder &order);
-    void RefuseOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input, int nErrorId,
-                     TSimAnswer *pAnswer);
+    // A refused request: its record answered with the error, and the error
+    // return nErrorTid with the same record on the user's private topic.
+    void Refuse(const TSimLogin &who, unsigned int nErrorTid, const CFieldDescriptor *pType,
+                const void *pRecord, int nErrorId, TSimAnswer *pAnswer);
     // An order, account or position changed: it is written to the store at
     // the next commit, once however often it changed meanwhile.
     void SaveOrder(const TSimOrder &order);

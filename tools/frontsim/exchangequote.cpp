@@ -50,10 +50,8 @@ void CExchange::InsertQuote(const TSimLogin &who, const CFTDOvixInputQuoteField 
         nError = SIM_ERR_TERMS;
     }
     if (nError != SIM_OK) {
-        pAnswer->Add(&input);
-        pAnswer->Fail(nError);
-        m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_ErrRtnQuoteInsert,
-                           DescriptorOf<CFTDOvixInputQuoteField>(), &input, &pAnswer->info);
+        Refuse(who, TID_ErrRtnQuoteInsert, DescriptorOf<CFTDOvixInputQuoteField>(), &input, nError,
+               pAnswer);
         return;
     }
     CFTDOvixRtnQuoteField quote;
