@@ -7,13 +7,16 @@
 //   send order insertions as fast as the simulator reads them (raw wire
 //   bytes, no client-side rate limits) and count the answers: orders_per_s
 //   until the last answer, written_orders_per_s until the stop has written
-//   the last of them to the database; the ratio is to the matcher alone
-//   measured in the same run.
+//   the last of them to the database (the figure that counts);
+//   store_off_orders_per_s is the same run with the state in memory only.
+//   The ratios are of the written figure to the matcher alone and to the
+//   run without the store, both measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -236,80 +239,108 @@ bool ReadResponses(OsSocket socket, int nWanted) {
     return true;
 }
 
+struct TSimulatorRun {
+    double dAnswered = 0;  // orders per second until the last answer
+    double dWritten = 0;   // orders per second until the database holds them all
+    bool bAllAnswered = false;
+};
+
+// One run of the clients against a fresh simulator, with its state in a new
+// SQLite file (bStore) or in memory only.
+TSimulatorRun RunSimulator(const std::vector<std::string> &wires, bool bStore,
+                           std::string *pError) {
+    TSimulatorRun run;
+    const std::string sPath = "/tmp/ovix-frontsim-bench-" + std::to_string(OsProcessId()) + ".db";
+    const auto removeFiles = [&sPath] {
+        for (const char *pszSuffix : {"", "-wal", "-shm"}) {
+            std::remove((sPath + pszSuffix).c_str());
+        }
+    };
+    removeFiles();
+    std::unique_ptr<CStateStore> pStore;
+    if (bStore) {
+        pStore.reset(new CStateStore);
+        if (!pStore->Open(sPath, pError)) {
+            return run;
+        }
+    }
+    CFrontServer server(BenchConfig(), pStore.get(), nullptr);
+    if (!server.Start("127.0.0.1", 0, "20270104", pError)) {
+        return run;
+    }
+    std::vector<OsSocket> sockets;
+    for (int i = 0; i < CLIENTS; i++) {
+        sockets.push_back(ConnectToLoopback(static_cast<unsigned short>(server.GetPort())));
+    }
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    std::vector<char> answered(CLIENTS, 0);
+    for (int i = 0; i < CLIENTS; i++) {
+        threads.emplace_back([&, i] {
+            std::thread writer([&] {
+                const std::string &sWire = wires[static_cast<size_t>(i)];
+                for (size_t n = 0; n < sWire.size();) {
+                    const int nSent = OsSend(sockets[static_cast<size_t>(i)], sWire.data() + n,
+                                             static_cast<int>(sWire.size() - n));
+                    if (nSent <= 0) {
+                        return;
+                    }
+                    n += static_cast<size_t>(nSent);
+                }
+            });
+            answered[static_cast<size_t>(i)] =
+                ReadResponses(sockets[static_cast<size_t>(i)], CLIENT_ORDERS);
+            writer.join();
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.bAllAnswered = true;
+    for (char bAnswered : answered) {
+        run.bAllAnswered = run.bAllAnswered && bAnswered != 0;
+    }
+    run.dAnswered = CLIENTS * CLIENT_ORDERS / dSeconds;
+    for (OsSocket socket : sockets) {
+        OsCloseSocket(socket);
+    }
+    // The stop hands the last changes to the store, whose end waits until
+    // its writer has written everything handed to it.
+    server.Stop();
+    pStore.reset();
+    run.dWritten =
+        CLIENTS * CLIENT_ORDERS / std::chrono::duration<double>(Clock::now() - start).count();
+    removeFiles();
+    return run;
+}
+
 void BM_SimulatorWithDatabase(benchmark::State &state) {
     std::vector<std::string> wires;
     for (int i = 0; i < CLIENTS; i++) {
         wires.push_back(ClientWire(i));
     }
     const double dMatcher = MatcherRate(BookOps(MATCHER_ORDERS));
-    double dRate = 0;
-    double dWrittenRate = 0;
+    std::string sError;
+    const TSimulatorRun storeOff = RunSimulator(wires, false, &sError);
+    TSimulatorRun run;
     for (auto _ : state) {
-        const std::string sPath =
-            "/tmp/ovix-frontsim-bench-" + std::to_string(OsProcessId()) + ".db";
-        for (const char *pszSuffix : {"", "-wal", "-shm"}) {
-            std::remove((sPath + pszSuffix).c_str());
-        }
-        CStateStore store;
-        std::string sError;
-        store.Open(sPath, &sError);
-        CFrontServer server(BenchConfig(), &store, nullptr);
-        if (!server.Start("127.0.0.1", 0, "20270104", &sError)) {
-            state.SkipWithError(sError.c_str());
-            return;
-        }
-        std::vector<OsSocket> sockets;
-        for (int i = 0; i < CLIENTS; i++) {
-            sockets.push_back(ConnectToLoopback(static_cast<unsigned short>(server.GetPort())));
-        }
-        const auto start = Clock::now();
-        std::vector<std::thread> threads;
-        bool bAllAnswered = true;
-        std::vector<char> answered(CLIENTS, 0);
-        for (int i = 0; i < CLIENTS; i++) {
-            threads.emplace_back([&, i] {
-                std::thread writer([&] {
-                    const std::string &sWire = wires[static_cast<size_t>(i)];
-                    for (size_t n = 0; n < sWire.size();) {
-                        const int nSent = OsSend(sockets[static_cast<size_t>(i)], sWire.data() + n,
-                                                 static_cast<int>(sWire.size() - n));
-                        if (nSent <= 0) {
-                            return;
-                        }
-                        n += static_cast<size_t>(nSent);
-                    }
-                });
-                answered[static_cast<size_t>(i)] =
-                    ReadResponses(sockets[static_cast<size_t>(i)], CLIENT_ORDERS);
-                writer.join();
-            });
-        }
-        for (std::thread &thread : threads) {
-            thread.join();
-        }
-        const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        for (char bAnswered : answered) {
-            bAllAnswered = bAllAnswered && bAnswered != 0;
-        }
-        dRate = CLIENTS * CLIENT_ORDERS / dSeconds;
-        for (OsSocket socket : sockets) {
-            OsCloseSocket(socket);
-        }
-        // The stop writes what the store's writer still holds.
-        server.Stop();
-        dWrittenRate =
-            CLIENTS * CLIENT_ORDERS / std::chrono::duration<double>(Clock::now() - start).count();
-        if (!bAllAnswered) {
-            state.SkipWithError("a client's connection ended before all its answers");
-        }
-        for (const char *pszSuffix : {"", "-wal", "-shm"}) {
-            std::remove((sPath + pszSuffix).c_str());
-        }
+        run = RunSimulator(wires, true, &sError);
     }
-    state.counters["orders_per_s"] = dRate;
-    state.counters["written_orders_per_s"] = dWrittenRate;
+    if (!sError.empty()) {
+        state.SkipWithError(sError.c_str());
+        return;
+    }
+    if (!run.bAllAnswered || !storeOff.bAllAnswered) {
+        state.SkipWithError("a client's connection ended before all its answers");
+        return;
+    }
+    state.counters["orders_per_s"] = run.dAnswered;
+    state.counters["written_orders_per_s"] = run.dWritten;
+    state.counters["store_off_orders_per_s"] = storeOff.dAnswered;
     state.counters["matcher_orders_per_s"] = dMatcher;
-    state.counters["x_matcher"] = dRate / dMatcher;
+    state.counters["x_matcher"] = run.dWritten / dMatcher;
+    state.counters["x_store_off"] = run.dWritten / storeOff.dAnswered;
 }
 
 }  // namespace
