@@ -35,14 +35,28 @@ const char SCHEMA[] =
     "CREATE TABLE IF NOT EXISTS topics(day TEXT, series INTEGER, topic_key TEXT, number INTEGER,"
     " package BLOB);";
 
+// The texts and blobs bound stay where they are until the statement has run
+// (the batch being written outlives it): SQLite need not copy them.
 void BindText(sqlite3_stmt *pStatement, int nIndex, const std::string &sText) {
     sqlite3_bind_text(pStatement, nIndex, sText.c_str(), static_cast<int>(sText.size()),
-                      SQLITE_TRANSIENT);
+                      SQLITE_STATIC);
 }
 
-void BindChar(sqlite3_stmt *pStatement, int nIndex, char chValue) {
-    sqlite3_bind_text(pStatement, nIndex, &chValue, 1, SQLITE_TRANSIENT);
+// A record's text, which ends at its zero.
+template <size_t N>
+void BindText(sqlite3_stmt *pStatement, int nIndex, const char (&szText)[N]) {
+    const void *pZero = std::memchr(szText, '\0', N);
+    const size_t nLength = pZero != nullptr ? static_cast<const char *>(pZero) - szText : N;
+    sqlite3_bind_text(pStatement, nIndex, szText, static_cast<int>(nLength), SQLITE_STATIC);
 }
+
+void BindChar(sqlite3_stmt *pStatement, int nIndex, const char &chValue) {
+    sqlite3_bind_text(pStatement, nIndex, &chValue, 1, SQLITE_STATIC);
+}
+
+// A temporary would be gone before the statement runs.
+void BindText(sqlite3_stmt *pStatement, int nIndex, std::string &&sText) = delete;
+void BindChar(sqlite3_stmt *pStatement, int nIndex, const char &&chValue) = delete;
 
 std::string ColumnText(sqlite3_stmt *pStatement, int nColumn) {
     const unsigned char *pText = sqlite3_column_text(pStatement, nColumn);
@@ -52,17 +66,6 @@ std::string ColumnText(sqlite3_stmt *pStatement, int nColumn) {
 char ColumnChar(sqlite3_stmt *pStatement, int nColumn) {
     const std::string sText = ColumnText(pStatement, nColumn);
     return sText.empty() ? '\0' : sText[0];
-}
-
-// Records are kept in their wire form (big-endian, packed), which the
-// field descriptors read back with bounds checks and terminated texts.
-template <class TRecord>
-void BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord &record) {
-    const CFieldDescriptor *pType = DescriptorOf<TRecord>();
-    std::vector<char> stream(static_cast<size_t>(pType->GetStreamSize()));
-    pType->StructToStream(&record, stream.data());
-    sqlite3_bind_blob(pStatement, nIndex, stream.data(), static_cast<int>(stream.size()),
-                      SQLITE_TRANSIENT);
 }
 
 // Reads a blob column into a record; false when it is not one of its type.
@@ -96,6 +99,27 @@ void ForEachRow(sqlite3 *pDb, const char *pszSql, const std::string &sDay,
 bool CStateStore::TBatch::IsEmpty() const {
     return settings.empty() && accounts.empty() && positions.empty() && orders.empty() &&
            trades.empty() && topics.empty();
+}
+
+void CStateStore::TBatch::Clear() {
+    settings.clear();
+    accounts.clear();
+    positions.clear();
+    orders.clear();
+    trades.clear();
+    topics.clear();
+    packages.clear();
+}
+
+// Records are kept in their wire form (big-endian, packed), which the
+// field descriptors read back with bounds checks and terminated texts.
+template <class TRecord>
+void CStateStore::BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord &record) {
+    const CFieldDescriptor *pType = DescriptorOf<TRecord>();
+    m_record.resize(static_cast<size_t>(pType->GetStreamSize()));
+    pType->StructToStream(&record, m_record.data());
+    sqlite3_bind_blob(pStatement, nIndex, m_record.data(), static_cast<int>(m_record.size()),
+                      SQLITE_STATIC);
 }
 
 CStateStore::CStateStore()
@@ -178,12 +202,17 @@ void CStateStore::Commit() {
     if (m_pBatch->IsEmpty()) {
         return;
     }
+    std::unique_ptr<TBatch> pNext;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.push_back(std::move(m_pBatch));
+        if (!m_spare.empty()) {
+            pNext = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
     }
     m_changed.notify_all();
-    m_pBatch.reset(new TBatch);
+    m_pBatch = pNext != nullptr ? std::move(pNext) : std::unique_ptr<TBatch>(new TBatch);
 }
 
 void CStateStore::Drain() {
@@ -203,7 +232,9 @@ void CStateStore::WriteBatches() {
         m_bWriting = true;
         lock.unlock();
         Write(*pBatch);
+        pBatch->Clear();
         lock.lock();
+        m_spare.push_back(std::move(pBatch));
         m_bWriting = false;
         m_changed.notify_all();
     }
@@ -227,7 +258,7 @@ void CStateStore::Write(const TBatch &batch) {
         WriteTrade(trade);
     }
     for (const TTopicRow &row : batch.topics) {
-        WriteTopic(row);
+        WriteTopic(batch, row);
     }
     sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
 }
@@ -254,9 +285,10 @@ void CStateStore::SaveTrade(const CFTDOvixTradeField &trade) {
 
 void CStateStore::SaveTopicPackage(uint16_t wSeries, const std::string &sKey, int nNumber,
                                    const void *pData, int nLength) {
-    m_pBatch->topics.push_back(
-        {m_sDay, wSeries, sKey, nNumber,
-         std::string(static_cast<const char *>(pData), static_cast<size_t>(nLength))});
+    std::vector<char> &packages = m_pBatch->packages;
+    m_pBatch->topics.push_back({m_sDay, wSeries, sKey, nNumber, packages.size(), nLength});
+    const char *p = static_cast<const char *>(pData);
+    packages.insert(packages.end(), p, p + nLength);
 }
 
 void CStateStore::Run(sqlite3_stmt *pStatement) {
@@ -352,14 +384,13 @@ void CStateStore::WriteTrade(const CFTDOvixTradeField &trade) {
     Run(p);
 }
 
-void CStateStore::WriteTopic(const TTopicRow &row) {
+void CStateStore::WriteTopic(const TBatch &batch, const TTopicRow &row) {
     sqlite3_stmt *p = m_pSaveTopic;
     BindText(p, 1, row.sDay);
     sqlite3_bind_int(p, 2, row.wSeries);
     BindText(p, 3, row.sKey);
     sqlite3_bind_int(p, 4, row.nNumber);
-    sqlite3_bind_blob(p, 5, row.package.data(), static_cast<int>(row.package.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_blob(p, 5, batch.packages.data() + row.nOffset, row.nLength, SQLITE_STATIC);
     Run(p);
 }
 

@@ -63,14 +63,18 @@ public:
         const std::function<void(uint16_t, const std::string &, const void *, int)> &add);
 
 private:
+    // A topic package; its bytes are in the batch's packages, from nOffset.
     struct TTopicRow {
         std::string sDay;
         uint16_t wSeries;
         std::string sKey;
         int nNumber;
-        std::string package;
+        size_t nOffset;
+        int nLength;
     };
-    // The saves between two commits, written in this order per kind.
+    // The saves between two commits, written in this order per kind. A
+    // written batch goes back to the simulator's thread to be filled again,
+    // so that its vectors keep their room.
     struct TBatch {
         std::vector<std::pair<std::string, std::string>> settings;
         std::vector<std::pair<std::string, TSimAccount>> accounts;
@@ -78,7 +82,9 @@ private:
         std::vector<TSimOrder> orders;
         std::vector<CFTDOvixTradeField> trades;
         std::vector<TTopicRow> topics;
+        std::vector<char> packages;  // the topic packages back to back
         bool IsEmpty() const;
+        void Clear();
     };
 
     sqlite3_stmt *Prepare(const char *pszSql);
@@ -92,7 +98,10 @@ private:
     void WritePosition(const std::string &sDay, const TSimPosition &position);
     void WriteOrder(const TSimOrder &order);
     void WriteTrade(const CFTDOvixTradeField &trade);
-    void WriteTopic(const TTopicRow &row);
+    void WriteTopic(const TBatch &batch, const TTopicRow &row);
+    // Binds a record in its wire form; the bytes stay until the next call.
+    template <class TRecord>
+    void BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord &record);
 
     sqlite3 *m_pDb;
     std::string m_sDay;
@@ -101,6 +110,7 @@ private:
     std::mutex m_lock;  // guards the queue and the writer's state
     std::condition_variable m_changed;
     std::deque<std::unique_ptr<TBatch>> m_queue;
+    std::vector<std::unique_ptr<TBatch>> m_spare;  // written, to be filled again
     bool m_bWriting;
     bool m_bStopping;
     std::thread m_writer;
@@ -110,4 +120,5 @@ private:
     sqlite3_stmt *m_pSaveTrade;
     sqlite3_stmt *m_pSaveTopic;
     sqlite3_stmt *m_pSetSetting;
+    std::vector<char> m_record;  // the writer's record in wire form
 };
