@@ -1,12 +1,14 @@
 #include "statestore.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "compressprotocol/compressutil.h"
 #include "exchange.h"
 #include "frontsim/simtestconfig.h"
 #include "ftdcprotocol/ftdfields.h"
@@ -60,6 +62,56 @@ struct TRun {
     std::unique_ptr<CExchange> pExchange;
     TSimAnswer answer;
 };
+
+// Runs statements on the file outside the store (between two runs).
+void Execute(const std::string &sPath, const std::string &sSql) {
+    sqlite3 *pDb = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(sPath.c_str(), &pDb));
+    char *pszError = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(pDb, sSql.c_str(), nullptr, nullptr, &pszError))
+        << (pszError != nullptr ? pszError : "");
+    sqlite3_free(pszError);
+    sqlite3_close(pDb);
+}
+
+// Turns the file into one of the form written before blobs were encoded: every
+// blob decoded back to its bytes as they are, and no encoding column.
+void DecodeEveryBlob(const std::string &sPath) {
+    sqlite3 *pDb = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(sPath.c_str(), &pDb));
+    const struct {
+        const char *pszSelect;
+        const char *pszUpdate;
+    } TABLES[] = {
+        {"SELECT rowid, record FROM orders", "UPDATE orders SET record = ?2 WHERE rowid = ?1"},
+        {"SELECT rowid, record FROM trades", "UPDATE trades SET record = ?2 WHERE rowid = ?1"},
+        {"SELECT rowid, package FROM topics", "UPDATE topics SET package = ?2 WHERE rowid = ?1"},
+    };
+    for (const auto &table : TABLES) {
+        sqlite3_stmt *pSelect = nullptr;
+        sqlite3_stmt *pUpdate = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(pDb, table.pszSelect, -1, &pSelect, nullptr));
+        ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(pDb, table.pszUpdate, -1, &pUpdate, nullptr));
+        while (sqlite3_step(pSelect) == SQLITE_ROW) {
+            unsigned char decoded[8192];
+            unsigned int nDecoded = sizeof(decoded);
+            ASSERT_EQ(
+                0, Decompress(static_cast<const unsigned char *>(sqlite3_column_blob(pSelect, 1)),
+                              static_cast<unsigned int>(sqlite3_column_bytes(pSelect, 1)), decoded,
+                              &nDecoded));
+            sqlite3_bind_int64(pUpdate, 1, sqlite3_column_int64(pSelect, 0));
+            sqlite3_bind_blob(pUpdate, 2, decoded, static_cast<int>(nDecoded), SQLITE_TRANSIENT);
+            EXPECT_EQ(SQLITE_DONE, sqlite3_step(pUpdate));
+            sqlite3_reset(pUpdate);
+        }
+        sqlite3_finalize(pSelect);
+        sqlite3_finalize(pUpdate);
+    }
+    sqlite3_close(pDb);
+    Execute(sPath,
+            "ALTER TABLE orders DROP COLUMN encoding; ALTER TABLE trades DROP COLUMN encoding;"
+            " ALTER TABLE topics DROP COLUMN encoding;");
+}
 
 class StateStoreTest : public testing::Test {
 protected:
@@ -125,4 +177,65 @@ TEST_F(StateStoreTest, ANewTradingDayKeepsPositionsAsYesterdaysAndStartsTopicsAg
     EXPECT_EQ(6, pPosition->YdPosition);
     // The public topic of the new day starts with the instruments' status.
     EXPECT_EQ(2, next.topics.GetFlow(SERIES_PUBLIC, "")->GetCount());
+}
+
+TEST_F(StateStoreTest, AFileWrittenWithBlobsAsTheyAreLoadsAndTakesEncodedRowsBeside) {
+    {
+        TRun first(m_sPath, "20270104");
+        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
+        ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
+    }
+    DecodeEveryBlob(m_sPath);
+    CFTDOvixQryTradeField trades;
+    std::memset(&trades, 0, sizeof(trades));
+    {
+        TRun second(m_sPath, "20270104");
+        EXPECT_EQ(3, second.PrivateCount(U1));
+        EXPECT_EQ(1, second.Count(TID_ReqQryTrade, &trades));
+        ASSERT_EQ(SIM_OK, second.Order(U2, "90002", SIM_SELL, 1));
+    }
+    // The rows as they were and the rows written since load together.
+    TRun third(m_sPath, "20270104");
+    EXPECT_EQ(5, third.PrivateCount(U1));
+    EXPECT_EQ(2, third.Count(TID_ReqQryTrade, &trades));
+    CFTDOvixQryOrderField orders;
+    std::memset(&orders, 0, sizeof(orders));
+    ASSERT_EQ(1, third.Count(TID_ReqQryOrder, &orders));
+    EXPECT_EQ(
+        2, reinterpret_cast<const CFTDOvixOrderField *>(third.answer.records.data())->VolumeTraded);
+}
+
+TEST_F(StateStoreTest, ABlobThatDoesNotDecodeIsLeftOut) {
+    const struct {
+        const char *pszDamage;
+        int nPrivate;  // of U1 after the restart
+        int nOrders;   // of U1's investor
+    } CASES[] = {
+        // An escape cut short, a package longer than any, an unknown encoding.
+        {"UPDATE topics SET package = X'01E0' WHERE rowid = (SELECT max(rowid) FROM topics"
+         " WHERE topic_key = '0001/u1')",
+         2, 1},
+        {"UPDATE topics SET package = zeroblob(9000), encoding = 0 WHERE rowid = (SELECT"
+         " max(rowid) FROM topics WHERE topic_key = '0001/u1')",
+         2, 1},
+        {"UPDATE orders SET encoding = 7 WHERE order_sys_id = '1'", 3, 0},
+        {"UPDATE orders SET record = X'EF' WHERE order_sys_id = '1'", 3, 0},
+    };
+    for (const auto &c : CASES) {
+        SCOPED_TRACE(c.pszDamage);
+        for (const char *pszSuffix : {"", "-wal", "-shm"}) {
+            std::remove((m_sPath + pszSuffix).c_str());
+        }
+        {
+            TRun first(m_sPath, "20270104");
+            ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
+            ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
+        }
+        Execute(m_sPath, c.pszDamage);
+        TRun second(m_sPath, "20270104");
+        EXPECT_EQ(c.nPrivate, second.PrivateCount(U1));
+        CFTDOvixQryOrderField orders;
+        std::memset(&orders, 0, sizeof(orders));
+        EXPECT_EQ(c.nOrders, second.Count(TID_ReqQryOrder, &orders));
+    }
 }

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "compressprotocol/compresspackage.h"
+#include "compressprotocol/compressutil.h"
+#include "ftdcprotocol/framingpackage.h"
 #include "ftdcprotocol/ftdfields.h"
 
 namespace {
@@ -34,6 +37,71 @@ const char SCHEMA[] =
     " PRIMARY KEY(day, trade_id, order_sys_id));"
     "CREATE TABLE IF NOT EXISTS topics(day TEXT, series INTEGER, topic_key TEXT, number INTEGER,"
     " package BLOB);";
+
+// The tables whose blob (record or package) is encoded as the row's column
+// "encoding" says: COMPRESS_METHOD_NONE, the bytes as they are (the rows of
+// files written before the column, which is then added with that value), or
+// COMPRESS_METHOD_ZERO_RUN, the compression layer's codec, which shrinks the
+// records' padding to about a quarter and with it what the writer writes.
+const char *const ENCODED_TABLES[] = {"orders", "trades", "topics"};
+
+bool HasColumn(sqlite3 *pDb, const std::string &sTable, const char *pszColumn) {
+    sqlite3_stmt *pStatement = nullptr;
+    if (sqlite3_prepare_v2(pDb, ("PRAGMA table_info(" + sTable + ")").c_str(), -1, &pStatement,
+                           nullptr) != SQLITE_OK) {
+        return false;
+    }
+    bool bFound = false;
+    while (!bFound && sqlite3_step(pStatement) == SQLITE_ROW) {
+        const unsigned char *pName = sqlite3_column_text(pStatement, 1);
+        bFound =
+            pName != nullptr && std::strcmp(reinterpret_cast<const char *>(pName), pszColumn) == 0;
+    }
+    sqlite3_finalize(pStatement);
+    return bFound;
+}
+
+bool AddEncodingColumns(sqlite3 *pDb) {
+    for (const char *pszTable : ENCODED_TABLES) {
+        if (HasColumn(pDb, pszTable, "encoding")) {
+            continue;
+        }
+        const std::string sAlter = std::string("ALTER TABLE ") + pszTable +
+                                   " ADD COLUMN encoding INTEGER NOT NULL DEFAULT " +
+                                   std::to_string(COMPRESS_METHOD_NONE);
+        if (sqlite3_exec(pDb, sAlter.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A blob column's bytes as they were saved, decoded into *pBytes (at most
+// nLongest bytes); false when its encoding is unknown or it does not decode.
+bool ColumnBytes(sqlite3_stmt *pStatement, int nColumn, int nEncodingColumn, unsigned int nLongest,
+                 std::vector<unsigned char> *pBytes) {
+    const unsigned char *pBlob =
+        static_cast<const unsigned char *>(sqlite3_column_blob(pStatement, nColumn));
+    const int nLength = sqlite3_column_bytes(pStatement, nColumn);
+    const int nEncoding = sqlite3_column_int(pStatement, nEncodingColumn);
+    if (nEncoding == COMPRESS_METHOD_NONE) {
+        if (static_cast<unsigned int>(nLength) > nLongest) {
+            return false;
+        }
+        pBytes->assign(pBlob, pBlob + nLength);
+        return true;
+    }
+    if (nEncoding != COMPRESS_METHOD_ZERO_RUN) {
+        return false;
+    }
+    pBytes->resize(nLongest);
+    unsigned int nDecoded = nLongest;
+    if (Decompress(pBlob, static_cast<unsigned int>(nLength), pBytes->data(), &nDecoded) != 0) {
+        return false;
+    }
+    pBytes->resize(nDecoded);
+    return true;
+}
 
 // The texts and blobs bound stay where they are until the statement has run
 // (the batch being written outlives it): SQLite need not copy them.
@@ -70,13 +138,15 @@ char ColumnChar(sqlite3_stmt *pStatement, int nColumn) {
 
 // Reads a blob column into a record; false when it is not one of its type.
 template <class TRecord>
-bool ColumnRecord(sqlite3_stmt *pStatement, int nColumn, TRecord *pRecord) {
+bool ColumnRecord(sqlite3_stmt *pStatement, int nColumn, int nEncodingColumn, TRecord *pRecord) {
     const CFieldDescriptor *pType = DescriptorOf<TRecord>();
-    const int nLength = sqlite3_column_bytes(pStatement, nColumn);
-    if (nLength != pType->GetStreamSize()) {
+    std::vector<unsigned char> bytes;
+    if (!ColumnBytes(pStatement, nColumn, nEncodingColumn,
+                     static_cast<unsigned int>(pType->GetStreamSize()), &bytes) ||
+        static_cast<int>(bytes.size()) != pType->GetStreamSize()) {
         return false;
     }
-    pType->StreamToStruct(pRecord, sqlite3_column_blob(pStatement, nColumn), nLength);
+    pType->StreamToStruct(pRecord, bytes.data(), static_cast<int>(bytes.size()));
     return true;
 }
 
@@ -118,8 +188,19 @@ void CStateStore::BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord
     const CFieldDescriptor *pType = DescriptorOf<TRecord>();
     m_record.resize(static_cast<size_t>(pType->GetStreamSize()));
     pType->StructToStream(&record, m_record.data());
-    sqlite3_bind_blob(pStatement, nIndex, m_record.data(), static_cast<int>(m_record.size()),
+    BindEncoded(pStatement, nIndex, m_record.data(), static_cast<int>(m_record.size()));
+}
+
+void CStateStore::BindEncoded(sqlite3_stmt *pStatement, int nIndex, const void *pData,
+                              int nLength) {
+    // The encoded form is at most twice as long: the encoding cannot fail.
+    m_encoded.resize(2 * static_cast<size_t>(nLength));
+    unsigned int nEncoded = static_cast<unsigned int>(m_encoded.size());
+    Compress(static_cast<const unsigned char *>(pData), static_cast<unsigned int>(nLength),
+             m_encoded.data(), &nEncoded);
+    sqlite3_bind_blob(pStatement, nIndex, m_encoded.data(), static_cast<int>(nEncoded),
                       SQLITE_STATIC);
+    sqlite3_bind_int(pStatement, nIndex + 1, COMPRESS_METHOD_ZERO_RUN);
 }
 
 CStateStore::CStateStore()
@@ -173,15 +254,21 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError) {
         sqlite3_free(pszError);
         return false;
     }
+    if (!AddEncodingColumns(m_pDb)) {
+        *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
+        return false;
+    }
     m_pSaveAccount =
         Prepare("INSERT OR REPLACE INTO accounts VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
     m_pSavePosition = Prepare(
         "INSERT OR REPLACE INTO positions VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)");
     m_pSaveOrder = Prepare(
-        "INSERT OR REPLACE INTO orders VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)");
-    m_pSaveTrade = Prepare("INSERT OR REPLACE INTO trades VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+        "INSERT OR REPLACE INTO orders "
+        "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)");
+    m_pSaveTrade =
+        Prepare("INSERT OR REPLACE INTO trades VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
     // Topic packages are only ever added, in their order: no key to keep up.
-    m_pSaveTopic = Prepare("INSERT INTO topics VALUES(?1,?2,?3,?4,?5)");
+    m_pSaveTopic = Prepare("INSERT INTO topics VALUES(?1,?2,?3,?4,?5,?6)");
     m_pSetSetting = Prepare("INSERT OR REPLACE INTO settings VALUES(?1,?2)");
     if (m_pSaveAccount == nullptr || m_pSavePosition == nullptr || m_pSaveOrder == nullptr ||
         m_pSaveTrade == nullptr || m_pSaveTopic == nullptr || m_pSetSetting == nullptr) {
@@ -390,7 +477,7 @@ void CStateStore::WriteTopic(const TBatch &batch, const TTopicRow &row) {
     sqlite3_bind_int(p, 2, row.wSeries);
     BindText(p, 3, row.sKey);
     sqlite3_bind_int(p, 4, row.nNumber);
-    sqlite3_bind_blob(p, 5, batch.packages.data() + row.nOffset, row.nLength, SQLITE_STATIC);
+    BindEncoded(p, 5, batch.packages.data() + row.nOffset, row.nLength);
     Run(p);
 }
 
@@ -447,11 +534,11 @@ void CStateStore::LoadOrders(const std::string &sDay,
                              const std::function<void(const TSimOrder &)> &add) {
     Drain();
     ForEachRow(m_pDb,
-               "SELECT book_id, frozen_per_lot, record FROM orders WHERE day = ?1"
+               "SELECT book_id, frozen_per_lot, record, encoding FROM orders WHERE day = ?1"
                " ORDER BY CAST(order_sys_id AS INTEGER)",
                sDay, [&](sqlite3_stmt *p) {
                    TSimOrder order;
-                   if (!ColumnRecord(p, 2, &order.record)) {
+                   if (!ColumnRecord(p, 2, 3, &order.record)) {
                        return;
                    }
                    order.nBookId = static_cast<uint64_t>(sqlite3_column_int64(p, 0));
@@ -464,10 +551,10 @@ void CStateStore::LoadOrders(const std::string &sDay,
 void CStateStore::LoadTrades(const std::string &sDay,
                              const std::function<void(const CFTDOvixTradeField &)> &add) {
     Drain();
-    ForEachRow(m_pDb, "SELECT record FROM trades WHERE day = ?1 ORDER BY rowid", sDay,
+    ForEachRow(m_pDb, "SELECT record, encoding FROM trades WHERE day = ?1 ORDER BY rowid", sDay,
                [&](sqlite3_stmt *p) {
                    CFTDOvixTradeField trade;
-                   if (ColumnRecord(p, 0, &trade)) {
+                   if (ColumnRecord(p, 0, 1, &trade)) {
                        add(trade);
                    }
                });
@@ -477,9 +564,15 @@ void CStateStore::LoadTopics(
     const std::string &sDay,
     const std::function<void(uint16_t, const std::string &, const void *, int)> &add) {
     Drain();
-    ForEachRow(m_pDb, "SELECT series, topic_key, package FROM topics WHERE day = ?1 ORDER BY rowid",
+    std::vector<unsigned char> package;
+    ForEachRow(m_pDb,
+               "SELECT series, topic_key, package, encoding FROM topics WHERE day = ?1"
+               " ORDER BY rowid",
                sDay, [&](sqlite3_stmt *p) {
-                   add(static_cast<uint16_t>(sqlite3_column_int(p, 0)), ColumnText(p, 1),
-                       sqlite3_column_blob(p, 2), sqlite3_column_bytes(p, 2));
+                   // No package is longer than what one framing package carries.
+                   if (ColumnBytes(p, 2, 3, FRAMING_MAX_CONTENT, &package)) {
+                       add(static_cast<uint16_t>(sqlite3_column_int(p, 0)), ColumnText(p, 1),
+                           package.data(), static_cast<int>(package.size()));
+                   }
                });
 }

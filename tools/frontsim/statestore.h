@@ -1,6 +1,7 @@
 // The simulator's state in SQLite: accounts, positions, orders, trades and
 // topic packages, each kept per trading day, and a few settings (the current
-// trading day, the id counters). Saves gather in a batch that Commit hands to
+// trading day, the id counters). Records and packages are kept zero-run
+// encoded, which the writer does. Saves gather in a batch that Commit hands to
 // the store's writer thread, which writes it as one transaction (the
 // simulator commits every few milliseconds); destruction writes what is left,
 // so a clean stop keeps everything that was acknowledged. Every value goes in
@@ -102,6 +103,9 @@ private:
     // Binds a record in its wire form; the bytes stay until the next call.
     template <class TRecord>
     void BindRecord(sqlite3_stmt *pStatement, int nIndex, const TRecord &record);
+    // Binds the bytes zero-run encoded as parameter nIndex and their encoding
+    // as nIndex + 1; the encoded bytes stay until the next call.
+    void BindEncoded(sqlite3_stmt *pStatement, int nIndex, const void *pData, int nLength);
 
     sqlite3 *m_pDb;
     std::string m_sDay;
@@ -120,5 +124,6 @@ private:
     sqlite3_stmt *m_pSaveTrade;
     sqlite3_stmt *m_pSaveTopic;
     sqlite3_stmt *m_pSetSetting;
-    std::vector<char> m_record;  // the writer's record in wire form
+    std::vector<char> m_record;            // the writer's record in wire form
+    std::vector<unsigned char> m_encoded;  // and its blob as written
 };
