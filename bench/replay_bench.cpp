@@ -1,0 +1,161 @@
+// The private-topic replay with the front in another process: a child writes
+// 1,000,000 private-topic order returns (409 bytes each on the wire) to every
+// connection, as fast as it is read. The client on the public API takes them
+// into OnRtnOrder with the topic's count file kept; beside it, in the same run
+// and from the same child, a bare read loop takes the same bytes with reads of
+// the size the library's sessions read with. The two take turns, three rounds
+// each; reported: the medians, and the ratio of the library's to the bare one.
+// Each rate runs from the first byte (or callback) to the last.
+// Linux only: the child comes from fork.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OvixFtdcTraderApi.h"
+#include "ftdcprotocol/framedsession.h"
+#include "orderfronts.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const int RETURNS = 1000000;
+const int PACKAGE_BYTES = 4 + 2 + 20 + 4 + 379;
+const int ROUNDS = 3;
+
+// The child: one listener per reader kind, each writing the replay to every
+// connection it accepts; the ports go up the pipe, and the child ends when
+// the parent closes its stop pipe.
+[[noreturn]] void RunChild(int nPortPipe, int nStopPipe) {
+    const TLoopbackListener listeners[2] = {ListenOnLoopback(), ListenOnLoopback()};
+    for (const TLoopbackListener &listener : listeners) {
+        std::thread([listener] {
+            for (;;) {
+                WriteOrderReturns(listener.server, RETURNS);
+            }
+        }).detach();
+    }
+    const int ports[2] = {listeners[0].nPort, listeners[1].nPort};
+    if (write(nPortPipe, ports, sizeof(ports)) != sizeof(ports)) {
+        _exit(1);
+    }
+    char chByte;
+    while (read(nStopPipe, &chByte, 1) > 0) {
+    }
+    _exit(0);  // the writers may still wait for a client: the process ends them
+}
+
+// Packages per second of a bare loop reading the replay with the library's
+// read size.
+double BareReadLoopRate(unsigned short nPort) {
+    const OsSocket client = ConnectToLoopback(nPort);
+    std::vector<char> buffer(CFramedSession::RECV_BUFFER_SIZE);
+    const long long nTotal = static_cast<long long>(RETURNS) * PACKAGE_BYTES;
+    long long nRead = 0;
+    Clock::time_point start;
+    while (nRead < nTotal) {
+        const int n = OsRecv(client, buffer.data(), static_cast<int>(buffer.size()));
+        if (n <= 0) {
+            break;
+        }
+        if (nRead == 0) {
+            start = Clock::now();
+        }
+        nRead += n;
+    }
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    OsCloseSocket(client);
+    return RETURNS / dSeconds;
+}
+
+class CReplaySpi : public COvixFtdcTraderCallback {
+public:
+    // The clock is read twice in the replay only, so that the callback costs
+    // what an application's cheapest one would.
+    void OnRtnOrder(CFTDOvixOrderField *) override {
+        const int nCount = m_nOrders.load(std::memory_order_relaxed) + 1;
+        if (nCount == 1 || nCount == RETURNS) {
+            (nCount == 1 ? m_firstAt : m_lastAt).store(Clock::now().time_since_epoch().count());
+        }
+        m_nOrders.store(nCount);
+    }
+    std::atomic<int> m_nOrders{0};
+    std::atomic<Clock::rep> m_firstAt{0};
+    std::atomic<Clock::rep> m_lastAt{0};
+};
+
+// Callbacks per second of a client on the public API replaying the private
+// topic from the start, its count file kept in /tmp.
+double LibraryReplayRate(unsigned short nPort) {
+    const std::string path = "/tmp/ovix_bench_replay_";
+    std::remove((path + "Private.con").c_str());
+    std::remove((path + "TraderApiresume.con").c_str());
+    CReplaySpi spi;
+    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(path.c_str());
+    pApi->SetCallback(&spi);
+    std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
+    pApi->AddFront(&front[0]);
+    pApi->SubscribePrivate(0);
+    pApi->Init();
+    while (spi.m_nOrders.load() < RETURNS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const Clock::duration elapsed(spi.m_lastAt.load() - spi.m_firstAt.load());
+    pApi->Release();
+    return (RETURNS - 1) / std::chrono::duration<double>(elapsed).count();
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
+    int portPipe[2];
+    int stopPipe[2];
+    if (pipe(portPipe) != 0 || pipe(stopPipe) != 0) {
+        state.SkipWithError("no pipes");
+        return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(stopPipe[1]);
+        RunChild(portPipe[1], stopPipe[0]);
+    }
+    close(stopPipe[0]);
+    close(portPipe[1]);
+    int ports[2] = {0, 0};
+    if (read(portPipe[0], ports, sizeof(ports)) != sizeof(ports)) {
+        state.SkipWithError("no front");
+        return;
+    }
+    std::vector<double> library;
+    std::vector<double> bare;
+    for (auto _ : state) {
+        for (int i = 0; i < ROUNDS; i++) {
+            bare.push_back(BareReadLoopRate(static_cast<unsigned short>(ports[1])));
+            library.push_back(LibraryReplayRate(static_cast<unsigned short>(ports[0])));
+        }
+    }
+    close(stopPipe[1]);
+    waitpid(child, nullptr, 0);
+    for (int i = 0; i < ROUNDS; i++) {
+        state.counters["round" + std::to_string(i + 1) + "_x_bare"] = library[i] / bare[i];
+    }
+    state.counters["callbacks_per_s"] = Median(library);
+    state.counters["bare_pkgs_per_s"] = Median(bare);
+    state.counters["bare_read_size"] = CFramedSession::RECV_BUFFER_SIZE;
+    state.counters["x_bare"] = Median(library) / Median(bare);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrivateTopicReplayFrontInOtherProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
