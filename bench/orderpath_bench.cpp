@@ -10,8 +10,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +20,7 @@
 
 #include "OvixFtdcTraderApi.h"
 #include "benchrecords.h"
+#include "childfront.h"
 #include "frontsim.h"
 #include "loopback.h"
 #include "orderanswer.h"
@@ -66,9 +65,8 @@ void ReceiveAll(OsSocket socket, char *pBuffer, int nLength) {
     }
 }
 
-// The child: the front simulator and a bare echo; ports go up the pipe, and
-// the child ends when the parent closes its stop pipe.
-void RunChild(TArrivals *pArrivals, int nPortPipe, int nStopPipe) {
+// The child: the front simulator and a bare echo.
+void RunChild(TArrivals *pArrivals, const CChildFront::CChildSide &side) {
     CFrontSimulator front;
     front.Start();
     front.SetResponder(
@@ -95,16 +93,12 @@ void RunChild(TArrivals *pArrivals, int nPortPipe, int nStopPipe) {
         }
         OsCloseSocket(peer);
     });
-    const int ports[2] = {front.GetPort(), listener.nPort};
-    if (write(nPortPipe, ports, sizeof(ports)) != sizeof(ports)) {
+    if (!side.SendPorts(front.GetPort(), listener.nPort)) {
         _exit(1);
     }
-    char chByte;
-    while (read(nStopPipe, &chByte, 1) > 0) {
-    }
+    side.WaitForStop();
     echo.join();
     front.Stop();
-    _exit(0);
 }
 
 class CBenchSpi : public COvixFtdcTraderCallback {
@@ -224,22 +218,14 @@ void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
     const int nPaced = static_cast<int>(state.range(1));
     void *pShared =
         mmap(nullptr, sizeof(TArrivals), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    int portPipe[2];
-    int stopPipe[2];
-    if (pShared == MAP_FAILED || pipe(portPipe) != 0 || pipe(stopPipe) != 0) {
-        state.SkipWithError("no shared memory or pipes");
+    if (pShared == MAP_FAILED) {
+        state.SkipWithError("no shared memory");
         return;
     }
     TArrivals *pArrivals = static_cast<TArrivals *>(pShared);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(stopPipe[1]);
-        RunChild(pArrivals, portPipe[1], stopPipe[0]);
-    }
-    close(stopPipe[0]);
-    close(portPipe[1]);
-    int ports[2] = {0, 0};
-    if (read(portPipe[0], ports, sizeof(ports)) != sizeof(ports)) {
+    CChildFront child;
+    if (!child.Start(
+            [pArrivals](const CChildFront::CChildSide &side) { RunChild(pArrivals, side); })) {
         state.SkipWithError("no front");
         return;
     }
@@ -247,13 +233,13 @@ void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
     CBenchSpi spi;
     COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi("/tmp/ovix_bench_path_");
     pApi->SetCallback(&spi);
-    std::string front = "tcp://127.0.0.1:" + std::to_string(ports[0]);
+    std::string front = "tcp://127.0.0.1:" + std::to_string(child.GetPort(0));
     pApi->AddFront(&front[0]);
     pApi->Init();
     while (!spi.m_bUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const OsSocket client = ConnectToLoopback(static_cast<unsigned short>(ports[1]));
+    const OsSocket client = ConnectToLoopback(child.GetPort(1));
     OsSetNoDelay(client);
     for (auto _ : state) {
         int nNextId = 1;
@@ -270,8 +256,6 @@ void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
     }
     pApi->Release();
     OsCloseSocket(client);
-    close(stopPipe[1]);
-    waitpid(child, nullptr, 0);
     munmap(pShared, sizeof(TArrivals));
 }
 

@@ -8,8 +8,6 @@
 // Each rate runs from the first byte (or callback) to the last.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "childfront.h"
 #include "ftdcprotocol/framedsession.h"
 #include "orderfronts.h"
 
@@ -32,9 +31,8 @@ const int PACKAGE_BYTES = 4 + 2 + 20 + 4 + 379;
 const int ROUNDS = 3;
 
 // The child: one listener per reader kind, each writing the replay to every
-// connection it accepts; the ports go up the pipe, and the child ends when
-// the parent closes its stop pipe.
-[[noreturn]] void RunChild(int nPortPipe, int nStopPipe) {
+// connection it accepts.
+void RunChild(const CChildFront::CChildSide &side) {
     const TLoopbackListener listeners[2] = {ListenOnLoopback(), ListenOnLoopback()};
     for (const TLoopbackListener &listener : listeners) {
         std::thread([listener] {
@@ -43,14 +41,11 @@ const int ROUNDS = 3;
             }
         }).detach();
     }
-    const int ports[2] = {listeners[0].nPort, listeners[1].nPort};
-    if (write(nPortPipe, ports, sizeof(ports)) != sizeof(ports)) {
-        _exit(1);
+    // The writers may still wait for a client when the run ends: the child's
+    // end ends them.
+    if (side.SendPorts(listeners[0].nPort, listeners[1].nPort)) {
+        side.WaitForStop();
     }
-    char chByte;
-    while (read(nStopPipe, &chByte, 1) > 0) {
-    }
-    _exit(0);  // the writers may still wait for a client: the process ends them
 }
 
 // Packages per second of a bare loop reading the replay with the library's
@@ -85,7 +80,7 @@ public:
         if (nCount == 1 || nCount == RETURNS) {
             (nCount == 1 ? m_firstAt : m_lastAt).store(Clock::now().time_since_epoch().count());
         }
-        m_nOrders.store(nCount);
+        m_nOrders.store(nCount, std::memory_order_release);
     }
     std::atomic<int> m_nOrders{0};
     std::atomic<Clock::rep> m_firstAt{0};
@@ -119,21 +114,8 @@ double Median(std::vector<double> values) {
 }
 
 void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
-    int portPipe[2];
-    int stopPipe[2];
-    if (pipe(portPipe) != 0 || pipe(stopPipe) != 0) {
-        state.SkipWithError("no pipes");
-        return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(stopPipe[1]);
-        RunChild(portPipe[1], stopPipe[0]);
-    }
-    close(stopPipe[0]);
-    close(portPipe[1]);
-    int ports[2] = {0, 0};
-    if (read(portPipe[0], ports, sizeof(ports)) != sizeof(ports)) {
+    CChildFront child;
+    if (!child.Start(RunChild)) {
         state.SkipWithError("no front");
         return;
     }
@@ -141,12 +123,10 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     std::vector<double> bare;
     for (auto _ : state) {
         for (int i = 0; i < ROUNDS; i++) {
-            bare.push_back(BareReadLoopRate(static_cast<unsigned short>(ports[1])));
-            library.push_back(LibraryReplayRate(static_cast<unsigned short>(ports[0])));
+            bare.push_back(BareReadLoopRate(child.GetPort(1)));
+            library.push_back(LibraryReplayRate(child.GetPort(0)));
         }
     }
-    close(stopPipe[1]);
-    waitpid(child, nullptr, 0);
     for (int i = 0; i < ROUNDS; i++) {
         state.counters["round" + std::to_string(i + 1) + "_x_bare"] = library[i] / bare[i];
     }
