@@ -9,10 +9,11 @@
 CTopicReceiver::CTopicReceiver(CPackageDispatcher *pDispatcher, uint16_t wSeries, CUserFlow *pFlow)
     : m_pFlow(pFlow),
       m_wSeries(wSeries),
-      m_nCount(0),
+      m_nCount(pFlow != nullptr ? pFlow->GetCount() : 0),
       m_wPhaseNo(0),
       m_pDispatcher(pDispatcher),
       m_nResumeType(1),
+      m_bAwaitsAnswers(false),
       m_nMaxAwaited(0),
       m_nMaxPerSecond(0),
       m_nAwaitExpiryMilliseconds(0),
@@ -24,23 +25,18 @@ CTopicReceiver::CTopicReceiver(CPackageDispatcher *pDispatcher, uint16_t wSeries
 CTopicReceiver::~CTopicReceiver() = default;
 
 void CTopicReceiver::SetCommPhaseNo(uint16_t wPhaseNo) {
-    CMutexGuard guard(m_lock);
     if (m_pFlow != nullptr) {
         m_pFlow->SetCommPhaseNo(wPhaseNo);
+        m_nCount.store(m_pFlow->GetCount(), std::memory_order_release);
+    } else if (wPhaseNo != m_wPhaseNo) {
+        m_nCount.store(0, std::memory_order_release);
     }
-    if (wPhaseNo != m_wPhaseNo) {
-        m_nCount = 0;
-        m_wPhaseNo = wPhaseNo;
-    }
-}
-
-int CTopicReceiver::GetReceivedCount() {
-    CMutexGuard guard(m_lock);
-    return m_pFlow != nullptr ? m_pFlow->GetCount() : m_nCount;
+    m_wPhaseNo = wPhaseNo;
 }
 
 void CTopicReceiver::HandlePackage(CFtdcPackage *pPackage) {
-    if (pPackage->GetChain() == FTDC_CHAIN_LAST) {
+    if (pPackage->GetChain() == FTDC_CHAIN_LAST &&
+        m_bAwaitsAnswers.load(std::memory_order_acquire)) {
         CMutexGuard guard(m_lock);
         if (m_nAwaitedCount > 0) {
             DropOldestAwaited();
@@ -51,20 +47,20 @@ void CTopicReceiver::HandlePackage(CFtdcPackage *pPackage) {
     // them in that order.
     m_pDispatcher->Dispatch(pPackage, m_wSeries);
 
-    CMutexGuard guard(m_lock);
+    int nCountBefore = m_nCount.load(std::memory_order_relaxed);
     if (m_pFlow != nullptr) {
         // The flow keeps the package as it came, header included; the header
         // was taken off just in front of the content.
         const int nLength = pPackage->Length();
         const char *pHeader = pPackage->Push(FTDC_HEADER_LENGTH);
         if (pHeader != nullptr) {
-            m_pFlow->Append(pHeader, nLength + FTDC_HEADER_LENGTH);
+            nCountBefore = m_pFlow->Append(pHeader, nLength + FTDC_HEADER_LENGTH);
             pPackage->Pop(FTDC_HEADER_LENGTH);
         } else {
-            m_pFlow->Append(pPackage->Data(), nLength);
+            nCountBefore = m_pFlow->Append(pPackage->Data(), nLength);
         }
     }
-    m_nCount++;
+    m_nCount.store(nCountBefore + 1, std::memory_order_release);
 }
 
 void CTopicReceiver::OnPackageDropped(CFtdcPackage *pPackage) {
@@ -73,11 +69,10 @@ void CTopicReceiver::OnPackageDropped(CFtdcPackage *pPackage) {
 }
 
 void CTopicReceiver::SetStartSequence(int nStart) {
-    CMutexGuard guard(m_lock);
     if (m_pFlow != nullptr) {
         m_pFlow->Truncate(nStart);
     }
-    m_nCount = nStart;
+    m_nCount.store(nStart, std::memory_order_release);
 }
 
 void CTopicReceiver::SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwaitExpirySeconds) {
@@ -89,6 +84,7 @@ void CTopicReceiver::SetRateLimits(int nMaxAwaited, int nMaxPerSecond, int nAwai
     m_pAwaited.reset(m_nMaxAwaited > 0 ? new unsigned int[m_nMaxAwaited] : nullptr);
     m_nAwaitedFirst = 0;
     m_nAwaitedCount = 0;
+    m_bAwaitsAnswers.store(m_nMaxAwaited > 0, std::memory_order_release);
 }
 
 int CTopicReceiver::CheckRate(unsigned int nNowMilliseconds) {

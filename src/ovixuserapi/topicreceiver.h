@@ -1,9 +1,11 @@
 // The engine's receiver of one series: it counts the packages the FTDC layer
 // hands it in sequence (in the topic's count file when it has one), passes
 // each to the dispatcher, and for the request series carries the rate limits
-// checked before a request is queued. The count and the rate state are
-// guarded by its own lock: application threads call CheckRate and the login
-// reads the count, the worker thread does the rest. The flow is not owned.
+// checked before a request is queued. The count is written on the worker
+// thread alone (packages, start numbers, phases) and may be read on any: it
+// is atomic, and a package costs no lock. The rate state is guarded by the
+// receiver's lock, since application threads call CheckRate. The flow is not
+// owned.
 #pragma once
 
 #include <atomic>
@@ -30,18 +32,19 @@ public:
     CTopicReceiver(const CTopicReceiver &) = delete;
     CTopicReceiver &operator=(const CTopicReceiver &) = delete;
 
-    // A new phase number restarts the count (the flow's as well).
+    // A new phase number restarts the count (the flow's as well). Worker thread.
     virtual void SetCommPhaseNo(uint16_t wPhaseNo);
     uint16_t GetSequenceSeries() override { return m_wSeries; }
-    // The flow's count when there is a flow, else the receiver's own.
-    int GetReceivedCount() override;
+    // The flow's count when there is a flow, else the receiver's own. Any thread.
+    int GetReceivedCount() override { return m_nCount.load(std::memory_order_acquire); }
     // Releases the oldest awaited request on the last package of an answer,
     // dispatches the package with the series as its topic, then counts it.
-    // Worker thread; the lock is not held during the dispatch.
+    // Worker thread; the lock is held only to release an awaited request.
     void HandlePackage(CFtdcPackage *pPackage) override;
     // Writes the dropped package to the response log, if one is open.
     void OnPackageDropped(CFtdcPackage *pPackage) override;
     // The front's start number: the count (and the flow's) becomes nStart.
+    // Worker thread.
     void SetStartSequence(int nStart);
 
     // 0 restart, 1 resume, 2 only new packages.
@@ -68,10 +71,14 @@ private:
 
     CUserFlow *m_pFlow;
     uint16_t m_wSeries;
-    int m_nCount;
+    // With a flow, always the flow's count.
+    std::atomic<int> m_nCount;
     uint16_t m_wPhaseNo;
     CPackageDispatcher *m_pDispatcher;
     std::atomic<int> m_nResumeType;
+    // Set while there is an awaited limit: only then does an answer take the
+    // lock to release a request.
+    std::atomic<bool> m_bAwaitsAnswers;
 
     int m_nMaxAwaited;
     int m_nMaxPerSecond;
