@@ -44,7 +44,7 @@ static bool ReadCountLine(FILE *pFile, int *pPhaseNo, int *pCount) {
 }
 
 CUserFlow::CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse)
-    : m_pMapped(nullptr), m_bMappingTried(false), m_nCount(0), m_wPhaseNo(0) {
+    : m_pMapped(nullptr), m_szLine(), m_bMappingTried(false), m_nCount(0), m_wPhaseNo(0) {
     if (pszFlowPath == nullptr) {
         DESIGN_ERROR("pszPath != NULL");
     }
@@ -93,7 +93,9 @@ bool CUserFlow::Truncate(int nCount) {
 
 int CUserFlow::Append(const void *, int) {
     const int nId = m_nCount++;
-    Save();
+    if (!SaveNextCount()) {
+        Save();
+    }
     return nId;
 }
 
@@ -126,17 +128,48 @@ static int FormatCountLine(char (&szLine)[32], uint16_t wPhaseNo, int nCount) {
     return 17;
 }
 
+// Adds one to the count of a line "%5d,%10d\n" whose count is at least 0, in
+// place; false (the line unchanged) when the sum needs an eleventh digit.
+static bool IncrementCountLine(char *pszLine) {
+    const int FIRST_DIGIT = 6;
+    const int LAST_DIGIT = 15;
+    int i = LAST_DIGIT;
+    while (i >= FIRST_DIGIT && pszLine[i] == '9') {
+        i--;
+    }
+    if (i < FIRST_DIGIT) {
+        return false;
+    }
+    pszLine[i] = pszLine[i] == ' ' ? '1' : static_cast<char>(pszLine[i] + 1);
+    for (int j = i + 1; j <= LAST_DIGIT; j++) {
+        pszLine[j] = '0';
+    }
+    return true;
+}
+
+bool CUserFlow::SaveNextCount() {
+    // The saved line is the one of the count before this one (every change
+    // of phase or count saves), and it has the fixed length while the count
+    // before was at least 0.
+    if (m_pMapped == nullptr || m_nCount <= 0 || !IncrementCountLine(m_szLine)) {
+        return false;
+    }
+    // One copy of the whole line, as Save makes: a crash leaves the line of
+    // the count before or after it.
+    std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
+    return true;
+}
+
 bool CUserFlow::Save() {
-    char szLine[32];
-    const int nLength = FormatCountLine(szLine, m_wPhaseNo, m_nCount);
+    const int nLength = FormatCountLine(m_szLine, m_wPhaseNo, m_nCount);
     if (m_pMapped != nullptr && nLength == LINE_LENGTH) {
-        std::memcpy(m_pMapped, szLine, LINE_LENGTH);
+        std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
         return true;
     }
     // The positioned write lays down the same bytes a stream write from the
     // start would; once the file holds a full line, its head can be mapped
     // without growing the file.
-    const bool bWritten = OsWriteFileAt(m_pFile.get(), 0, szLine, nLength);
+    const bool bWritten = OsWriteFileAt(m_pFile.get(), 0, m_szLine, nLength);
     if (bWritten && !m_bMappingTried && nLength >= LINE_LENGTH) {
         m_bMappingTried = true;
         m_pMapping.reset(OsMapFile(m_pFile.get(), LINE_LENGTH));

@@ -48,12 +48,18 @@ private:
 
     // Writes the line over the start of the file; false when it did not land.
     bool Save();
+    // The next count's line from the saved one, when the file is mapped and
+    // the count stays within its ten digits; false otherwise (nothing saved).
+    bool SaveNextCount();
 
     std::unique_ptr<FILE, CFileCloser> m_pFile;
     // The first LINE_LENGTH bytes of the file, mapped after the first save
     // has made sure the file holds them; null until then or when refused.
     std::unique_ptr<OsFileMapping, CMappingReleaser> m_pMapping;
     char *m_pMapped;
+    // The line last saved, so that a package's save is an increment of its
+    // digits and one store instead of a formatting of the whole line.
+    char m_szLine[32];
     bool m_bMappingTried;
     int m_nCount;
     uint16_t m_wPhaseNo;

@@ -51,6 +51,31 @@ TEST_F(UserFlowTest, EachAppendRewritesTheLineInPlace) {
     EXPECT_EQ("65535,1000000000\n", Line());
 }
 
+// An append after a count set by Truncate: the digits carry as the number
+// grows, and a count below 0 still makes its own line.
+TEST_F(UserFlowTest, AppendCarriesTheDigitsOfTheSavedCount) {
+    struct Case {
+        int nCount;
+        const char *pszAfterAppend;
+    };
+    const Case CASES[] = {
+        {0, " 9856,         1\n"},          {9, " 9856,        10\n"},
+        {99, " 9856,       100\n"},         {1299, " 9856,      1300\n"},
+        {999999999, " 9856,1000000000\n"},  {1999999999, " 9856,2000000000\n"},
+        {2147483646, " 9856,2147483647\n"}, {-1, " 9856,         0\n"},
+        {-10, " 9856,        -9\n"},
+    };
+    auto pFlow = Open(true);
+    pFlow->SetCommPhaseNo(9856);
+    for (const Case &c : CASES) {
+        SCOPED_TRACE(c.nCount);
+        pFlow->Truncate(c.nCount);
+        EXPECT_EQ(c.nCount, pFlow->Append("p", 1));
+        EXPECT_EQ(c.nCount + 1, pFlow->GetCount());
+        EXPECT_EQ(c.pszAfterAppend, Line());
+    }
+}
+
 TEST_F(UserFlowTest, RestartWithReuseResumesPhaseAndCount) {
     {
         auto pFlow = Open(true);
