@@ -47,12 +47,6 @@ char *CPackage::AllocateMax() {
     return m_pHead;
 }
 
-void CPackage::Truncate(int n) {
-    if (n >= 0 && n < Length()) {
-        m_pTail = m_pHead + n;
-    }
-}
-
 char *CPackage::Push(int n) {
     if (n <= 0 || m_pBuffer == nullptr || n > m_pHead - m_pBuffer->Data()) {
         return nullptr;
@@ -61,16 +55,7 @@ char *CPackage::Push(int n) {
     return m_pHead;
 }
 
-char *CPackage::Pop(int n) {
-    if (n < 0 || Length() < n) {
-        return nullptr;
-    }
-    char *pOldHead = m_pHead;
-    m_pHead += n;
-    return pOldHead;
-}
-
-void CPackage::Attach(CPackage *pOther) {
+void CPackage::AttachBuffer(CPackage *pOther) {
     if (pOther == this) {
         return;
     }

@@ -50,15 +50,36 @@ public:
     // returns its head; null without a buffer.
     char *AllocateMax();
     // Shortens the window to n bytes when it is longer.
-    void Truncate(int n);
+    void Truncate(int n) {
+        if (n >= 0 && n < Length()) {
+            m_pTail = m_pHead + n;
+        }
+    }
     // Grows the window n bytes to the front and returns the new head; null
     // (nothing changed) when n <= 0 or the buffer start would be passed.
     char *Push(int n);
     // Removes n bytes from the front and returns the old head; null (nothing
     // changed) when the window is shorter than n.
-    char *Pop(int n);
-    // Shares the other package's buffer and takes over its window.
-    void Attach(CPackage *pOther);
+    char *Pop(int n) {
+        if (n < 0 || Length() < n) {
+            return nullptr;
+        }
+        char *pOldHead = m_pHead;
+        m_pHead += n;
+        return pOldHead;
+    }
+    // Shares the other package's buffer and takes over its window. Every
+    // layer does this for every package it takes apart, mostly over the
+    // buffer it already shares: that costs no reference count.
+    void Attach(CPackage *pOther) {
+        if (pOther->m_pBuffer != m_pBuffer || pOther->m_pBuffer == nullptr) {
+            AttachBuffer(pOther);
+            return;
+        }
+        m_pHead = pOther->m_pHead;
+        m_pTail = pOther->m_pTail;
+        m_nHeadRoom = pOther->m_nHeadRoom;
+    }
     // Drops the buffer reference; the package is then empty.
     void Release();
 
@@ -74,6 +95,9 @@ protected:
     char *Tail() const { return m_pTail; }
 
 private:
+    // Attach to another buffer (or to none).
+    void AttachBuffer(CPackage *pOther);
+
     CSharedBuffer *m_pBuffer;
     char *m_pHead;
     char *m_pTail;
