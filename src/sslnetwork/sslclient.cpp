@@ -2,7 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <string>
 
@@ -10,30 +9,10 @@
 #include "platform/ossocket.h"
 #include "sslnetwork/sslchannel.h"
 #include "sslnetwork/sslnetworkfactory.h"
+#include "sslnetwork/sslpeer.h"
 #include "sslnetwork/sslsocketbio.h"
 
-static const int COMMON_NAME_SIZE = 200;
-
 CSslClient::CSslClient(CSslNetworkFactory *pFactory) : m_pFactory(pFactory) {}
-
-// Why the handshake failed: the certificate check's verdict when it refused
-// the front, else OpenSSL's first queued error, else the SSL error code.
-static std::string HandshakeFailure(SSL *pSsl, int nSslError) {
-    const long nVerify = SSL_get_verify_result(pSsl);
-    if (nVerify != X509_V_OK) {
-        return std::string("TLS handshake failed: the front's certificate was refused: ") +
-               X509_verify_cert_error_string(nVerify);
-    }
-    const unsigned long nError = ERR_peek_error();
-    if (nError != 0) {
-        char szText[256];
-        ERR_error_string_n(nError, szText, sizeof(szText));
-        return std::string("TLS handshake failed: ") + szText;
-    }
-    return nSslError == SSL_ERROR_SYSCALL || nSslError == SSL_ERROR_ZERO_RETURN
-               ? "TLS handshake failed: the front closed the connection"
-               : "TLS handshake failed: SSL error " + std::to_string(nSslError);
-}
 
 // Drives the handshake to its end: true when it completed within
 // HANDSHAKE_LIMIT_MS in all, however the peer paces its bytes; else false
@@ -56,7 +35,7 @@ static bool Handshake(SSL *pSsl, int nSocket, std::string *pFailure) {
                 entry.nWanted = OS_POLL_WRITE;
                 break;
             default:
-                *pFailure = HandshakeFailure(pSsl, nSslError);
+                *pFailure = DescribeHandshakeFailure(pSsl, nSslError, "front");
                 ERR_clear_error();
                 return false;
         }
@@ -68,24 +47,6 @@ static bool Handshake(SSL *pSsl, int nSocket, std::string *pFailure) {
             return false;
         }
     }
-}
-
-// The common name of the verified server's subject into name; false when the
-// server sent no certificate or its subject has no common name.
-static bool ReadCommonName(SSL *pSsl, std::string *pName) {
-    X509 *pCertificate = SSL_get1_peer_certificate(pSsl);
-    if (pCertificate == nullptr) {
-        return false;
-    }
-    char buffer[COMMON_NAME_SIZE];
-    const int nLength = X509_NAME_get_text_by_NID(X509_get_subject_name(pCertificate),
-                                                  NID_commonName, buffer, sizeof(buffer));
-    X509_free(pCertificate);
-    if (nLength < 0) {
-        return false;
-    }
-    pName->assign(buffer);
-    return true;
 }
 
 CChannel *CSslClient::CreateChannel(int nSocket) {
@@ -101,7 +62,7 @@ CChannel *CSslClient::CreateChannel(int nSocket) {
                 return new CSslChannel(nSocket, pSsl, nullptr);
             }
             std::string commonName;
-            if (ReadCommonName(pSsl, &commonName)) {
+            if (ReadPeerCommonName(pSsl, &commonName)) {
                 return new CSslChannel(nSocket, pSsl, commonName.c_str());
             }
             failure = "the front's certificate names no common name";

@@ -16,6 +16,7 @@
 #include "frontsim/simtestconfig.h"
 #include "ovixuserapi/flowdir.h"
 #include "simadmin.h"
+#include "sslnetwork/tlstestkit.h"
 #include "statestore.h"
 #include "waitfor.h"
 
@@ -156,6 +157,10 @@ protected:
         ASSERT_TRUE(m_pStore->Open(m_sState, &m_sError)) << m_sError;
         m_pLog = std::fopen(m_dir.File("sim.log").c_str(), "a");
         m_pServer.reset(new CFrontServer(SimTestConfig(), m_pStore.get(), m_pLog));
+        if (!m_tls.sCertificate.empty()) {
+            ASSERT_TRUE(m_pServer->SetTls(m_tls.sCertificate, m_tls.sKey, m_tls.sCa, &m_sError))
+                << m_sError;
+        }
         ASSERT_TRUE(m_pServer->Start("127.0.0.1", 0, "20270104", &m_sError)) << m_sError;
     }
     void StopServer() {
@@ -170,10 +175,10 @@ protected:
         StopServer();
         StartServer();
     }
-    // A connected application, not yet logged in; its flow files start with
-    // the name (the user's by default).
-    TClient &Connect(const std::string &sUser, int nResumeType, bool bPublic = false,
-                     unsigned int nHeartbeatTimeout = 0, const std::string &sName = "") {
+    // An application before Init; its flow files start with the name (the
+    // user's by default).
+    TClient &Prepare(const std::string &sUser, int nResumeType, bool bPublic,
+                     unsigned int nHeartbeatTimeout, const std::string &sName) {
         m_clients.emplace_back(new TClient);
         TClient &client = *m_clients.back();
         client.sUser = sUser;
@@ -182,7 +187,8 @@ protected:
         client.pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(sFlow.c_str());
         client.pApi->SetCallback(&client.spi);
         char szFront[64];
-        std::snprintf(szFront, sizeof(szFront), "tcp://127.0.0.1:%d", m_pServer->GetPort());
+        std::snprintf(szFront, sizeof(szFront), "%s://127.0.0.1:%d",
+                      m_pServer->IsTls() ? "ssl" : "tcp", m_pServer->GetPort());
         client.pApi->AddFront(szFront);
         client.pApi->SubscribePrivate(nResumeType);
         if (bPublic) {
@@ -191,6 +197,12 @@ protected:
         if (nHeartbeatTimeout != 0) {
             client.pApi->SetHeartbeatTimeout(nHeartbeatTimeout);
         }
+        return client;
+    }
+    // A connected application, not yet logged in.
+    TClient &Connect(const std::string &sUser, int nResumeType, bool bPublic = false,
+                     unsigned int nHeartbeatTimeout = 0, const std::string &sName = "") {
+        TClient &client = Prepare(sUser, nResumeType, bPublic, nHeartbeatTimeout, sName);
         client.pApi->Init();
         EXPECT_TRUE(client.Wait("up"));
         return client;
@@ -234,6 +246,13 @@ protected:
         return nCount;
     }
 
+    // The certificate files the server serves TLS with; none: TCP.
+    struct TTlsFiles {
+        std::string sCertificate;
+        std::string sKey;
+        std::string sCa;
+    };
+    TTlsFiles m_tls;
     CFlowDirectory m_dir;
     std::string m_sState;
     std::string m_sError;
@@ -241,6 +260,34 @@ protected:
     FILE *m_pLog = nullptr;
     std::unique_ptr<CFrontServer> m_pServer;
     std::vector<std::unique_ptr<TClient>> m_clients;
+};
+
+// The simulator serving TLS with the test certificate authority's files.
+class FrontSimTlsTest : public FrontSimTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_pki.IsReady()) << m_pki.GetError(); }
+
+    void ServeTls(const char *pszCertificate, const char *pszKey, const char *pszCa) {
+        m_tls = {m_pki.Path(pszCertificate), m_pki.Path(pszKey),
+                 pszCa != nullptr ? m_pki.Path(pszCa) : std::string()};
+        RestartServer();
+    }
+    // Starts an application that trusts the test CA and shows the client
+    // certificate, with a diagnostic log.
+    TClient &StartWithClientCertificate(const std::string &sUser) {
+        TClient &client = Prepare(sUser, 0, false, 0, "");
+        EXPECT_EQ(0, client.pApi->SetCertificateFiles(m_pki.Path("client.pem").c_str(),
+                                                      m_pki.Path("client.key").c_str(),
+                                                      m_pki.Path("ca.pem").c_str(), KEY_PHRASE));
+        EXPECT_EQ(0, client.pApi->OpenDiagnosticLog(m_dir.File("diagnostic.log").c_str()));
+        client.pApi->Init();
+        return client;
+    }
+    bool WaitForInLog(const std::string &sText) {
+        return WaitFor([&] { return CountInLog(sText) > 0; });
+    }
+
+    const CTestPki &m_pki = CTestPki::Get();
 };
 
 }  // namespace
@@ -465,4 +512,46 @@ TEST_F(FrontSimTest, ARepeatedTopicNumberIsDroppedAndAGapEndsTheConnection) {
     ASSERT_TRUE(Admin("gap " + SessionOf("u1"))["ok"].get<bool>());
     EXPECT_TRUE(client.Wait("lost 0xa001"));
     EXPECT_EQ(2, client.spi.Count("private"));
+}
+
+TEST_F(FrontSimTlsTest, AVerifiedClientLogsInAndItsOrderGoesRoundTrip) {
+    ServeTls("front.pem", "front.key", "ca.pem");
+    TClient &client = StartWithClientCertificate("u1");
+    ASSERT_TRUE(client.Wait("up"));
+    ASSERT_EQ(0, SendLogin(client, "sample-u1"));
+    ASSERT_TRUE(client.Wait("login 0 20270104"));
+    const int nRequest = client.Order(BUY_2);
+    EXPECT_TRUE(client.Wait("rsp-order " + std::to_string(nRequest) + " 0 1"));
+    EXPECT_TRUE(client.Wait("order 1 3 0"));
+    EXPECT_EQ(0, CountInLog("refused"));
+}
+
+TEST_F(FrontSimTlsTest, AClientThatDoesNotTrustTheCertificateIsNeverConnected) {
+    // Self-signed: it chains to no CA the client trusts.
+    ServeTls("rogue.pem", "rogue.key", nullptr);
+    TClient &client = StartWithClientCertificate("u1");
+    const std::string sRefused =
+        "not connected: TLS handshake failed: the front's certificate was refused: ";
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dir.Read("diagnostic.log").find(sRefused) != std::string::npos;
+    })) << m_dir.Read("diagnostic.log");
+    // The simulator hears the client's alert and takes no session.
+    EXPECT_TRUE(WaitForInLog("refused: TLS handshake failed: "));
+    EXPECT_EQ(0, CountInLog("connected from"));
+    EXPECT_FALSE(client.spi.Has("up"));
+}
+
+TEST_F(FrontSimTlsTest, WithAClientCaAClientWithoutACertificateIsRefused) {
+    ServeTls("front.pem", "front.key", "ca.pem");
+    // Trusts the CA but has no certificate to show (the registration says
+    // so), whatever an earlier registration in this process offered.
+    TClient &client = Prepare("u1", 0, false, 0, "");
+    EXPECT_EQ(-2, client.pApi->SetCertificateFiles("", "", m_pki.Path("ca.pem").c_str(), ""));
+    client.pApi->Init();
+    // The client finishes its side of the handshake before the simulator
+    // checks it, so the refusal is a connection lost on reading.
+    EXPECT_TRUE(client.Wait("lost 0x1001"));
+    EXPECT_TRUE(WaitForInLog("refused: TLS handshake failed: "));
+    EXPECT_EQ(0, CountInLog("connected from"));
+    EXPECT_FALSE(client.spi.Has("login"));
 }

@@ -1,14 +1,22 @@
 #include "frontlistener.h"
 
+#include "event/reactor.h"
 #include "platform/ossocket.h"
+#include "sslnetwork/sslservercontext.h"
 #include "tcpnetwork/tcpchannel.h"
 
 namespace {
 const int BACKLOG = 64;
 }  // namespace
 
-CFrontListener::CFrontListener(CReactor *pReactor, Acceptor accept)
-    : CEventHandler(pReactor), m_accept(accept), m_nSocket(OS_INVALID_SOCKET), m_nPort(0) {}
+CFrontListener::CFrontListener(CReactor *pReactor, Acceptor accept, Refusal refuse,
+                               CSslServerContext *pTls)
+    : CEventHandler(pReactor),
+      m_accept(accept),
+      m_refuse(refuse),
+      m_pTls(pTls),
+      m_nSocket(OS_INVALID_SOCKET),
+      m_nPort(0) {}
 
 CFrontListener::~CFrontListener() {
     Close();
@@ -55,9 +63,41 @@ void CFrontListener::GetIds(int *pReadId, int *pWriteId) {
 }
 
 int CFrontListener::HandleInput() {
-    const OsSocket socket = OsAccept(m_nSocket, nullptr, nullptr);
-    if (socket != OS_INVALID_SOCKET) {
-        m_accept(new CTcpChannel(socket));
+    unsigned int nAddress = 0;
+    unsigned short nPort = 0;
+    const OsSocket socket = OsAccept(m_nSocket, &nAddress, &nPort);
+    if (socket == OS_INVALID_SOCKET) {
+        return 0;
     }
+    if (m_pTls == nullptr) {
+        m_accept(new CTcpChannel(socket));
+        return 0;
+    }
+    char szAddress[16];
+    OsFormatIpv4(nAddress, szAddress);
+    const std::string sPeer = std::string(szAddress) + ":" + std::to_string(nPort);
+    CSslServerHandshake *pHandshake = m_pTls->StartHandshake(GetReactor(), socket, this);
+    if (pHandshake == nullptr) {
+        m_refuse(sPeer, "no TLS connection object could be made");
+        return 0;
+    }
+    m_handshakes[pHandshake] = THandshake{std::unique_ptr<CSslServerHandshake>(pHandshake), sPeer};
+    GetReactor()->RegisterIO(pHandshake);
     return 0;
+}
+
+void CFrontListener::OnHandshakeDone(CSslServerHandshake *pHandshake, CChannel *pChannel,
+                                     const std::string &sFailure) {
+    auto it = m_handshakes.find(pHandshake);
+    const std::string sPeer = it != m_handshakes.end() ? it->second.sPeer : std::string();
+    // The handshake is over: it goes now, inside its own call, which touches
+    // nothing of it after this one.
+    if (it != m_handshakes.end()) {
+        m_handshakes.erase(it);
+    }
+    if (pChannel != nullptr) {
+        m_accept(pChannel);
+    } else {
+        m_refuse(sPeer, sFailure);
+    }
 }

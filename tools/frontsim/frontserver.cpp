@@ -8,6 +8,7 @@
 #include "network/channel.h"
 #include "packagelog.h"
 #include "platform/ossocket.h"
+#include "sslnetwork/sslservercontext.h"
 #include "statestore.h"
 #include "topicbook.h"
 
@@ -67,8 +68,14 @@ CFrontServer::~CFrontServer() {
 
 bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string &sTradingDay,
                          std::string *pError) {
-    m_pListener.reset(
-        new CFrontListener(&m_reactor, [this](CChannel *pChannel) { Accept(pChannel); }));
+    m_pListener.reset(new CFrontListener(
+        &m_reactor, [this](CChannel *pChannel) { Accept(pChannel); },
+        [this](const std::string &sPeer, const std::string &sReason) {
+            if (m_pLog != nullptr) {
+                m_pLog->Note("connection from " + sPeer + " refused: " + sReason);
+            }
+        },
+        m_pTls.get()));
     if (!m_pListener->Listen(sHost, nPort, pError)) {
         m_pListener.reset();
         return false;
@@ -90,6 +97,12 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         *pError = "cannot start the server's thread";
     }
     return m_bStarted;
+}
+
+bool CFrontServer::SetTls(const std::string &sCertificateFile, const std::string &sKeyFile,
+                          const std::string &sCaFile, std::string *pError) {
+    m_pTls.reset(new CSslServerContext);
+    return m_pTls->Load(sCertificateFile, sKeyFile, sCaFile, pError);
 }
 
 void CFrontServer::SetMarketMaker(unsigned int nSeed) {

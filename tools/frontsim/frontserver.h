@@ -25,6 +25,7 @@
 
 class CFrontListener;
 class CPackageLog;
+class CSslServerContext;
 class CStateStore;
 class CTopicBook;
 
@@ -45,6 +46,13 @@ public:
     // with the reason when the address cannot be listened on.
     bool Start(const std::string &sHost, int nPort, const std::string &sTradingDay,
                std::string *pError);
+    // Before Start: serve TLS with the certificate and its key (PEM); with a
+    // CA file (else empty) clients must show a certificate chaining to it.
+    // False with a message naming the file at fault; the server then refuses
+    // every connection until a later call succeeds, and never serves TCP.
+    bool SetTls(const std::string &sCertificateFile, const std::string &sKeyFile,
+                const std::string &sCaFile, std::string *pError);
+    bool IsTls() const { return m_pTls != nullptr; }
     // Before Start: a market maker from the seed, which renews its book every
     // 200 ms.
     void SetMarketMaker(unsigned int nSeed);
@@ -120,6 +128,7 @@ private:
     std::unique_ptr<CExchange> m_pExchange;
     std::unique_ptr<CPackageLog> m_pLog;
     CSelectReactor m_reactor;
+    std::unique_ptr<CSslServerContext> m_pTls;
     std::unique_ptr<CFrontListener> m_pListener;
     std::unique_ptr<CCallHandler> m_pCaller;
     std::unique_ptr<CTicker> m_pTicker;

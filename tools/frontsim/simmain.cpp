@@ -63,6 +63,9 @@ int main(int argc, char **argv) {
     std::string sAdmin = "off";
     std::string sLog = "-";
     std::string sMarketMaker = "off";
+    std::string sTlsCertificate;
+    std::string sTlsKey;
+    std::string sTlsCa;
     app.add_option("-c,--config", sConfig,
                    "the TOML configuration: trading day, exchanges, instruments, brokers, users\n"
                    "and passwords, investors and funds, starting positions (see\n"
@@ -85,6 +88,13 @@ int main(int argc, char **argv) {
                    "every instrument's reference price, which moves as a random walk from the\n"
                    "seed, so that a single client gets fills")
         ->capture_default_str();
+    app.add_option("--tls-cert", sTlsCertificate,
+                   "serve TLS (clients connect to ssl://host:port) with this certificate (PEM;\n"
+                   "intermediate CA certificates may follow it in the file); needs --tls-key");
+    app.add_option("--tls-key", sTlsKey, "the private key of --tls-cert (PEM, not encrypted)");
+    app.add_option("--tls-ca", sTlsCa,
+                   "with --tls-cert: clients must show a certificate that chains to a CA of\n"
+                   "this PEM file, else the handshake refuses them");
     app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -111,6 +121,15 @@ int main(int argc, char **argv) {
     if (!sTradingDay.empty() && !IsTradingDay(sTradingDay)) {
         return Fail("--trading-day '" + sTradingDay + "' is not a date YYYYMMDD");
     }
+    if (sTlsCertificate.empty() != sTlsKey.empty()) {
+        return Fail(sTlsKey.empty() ? "--tls-cert needs --tls-key, the certificate's private key"
+                                    : "--tls-key needs --tls-cert, the certificate it belongs to");
+    }
+    if (!sTlsCa.empty() && sTlsCertificate.empty()) {
+        return Fail(
+            "--tls-ca needs --tls-cert and --tls-key: client certificates are checked "
+            "only over TLS");
+    }
     TSimConfig config;
     std::string sError;
     if (!LoadSimConfig(sConfig, &config, &sError)) {
@@ -135,6 +154,9 @@ int main(int argc, char **argv) {
         }
     }
     CFrontServer server(config, &store, pLog);
+    if (!sTlsCertificate.empty() && !server.SetTls(sTlsCertificate, sTlsKey, sTlsCa, &sError)) {
+        return Fail(sError);
+    }
     if (sMarketMaker != "off") {
         server.SetMarketMaker(static_cast<unsigned int>(nSeed));
     }
@@ -148,8 +170,10 @@ int main(int argc, char **argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::printf("ovix-frontsim listening on tcp://%s:%d, trading day %s, state %s\n", sHost.c_str(),
-                server.GetPort(), sTradingDay.c_str(), sState.c_str());
+    std::printf("ovix-frontsim listening on %s://%s:%d,%s trading day %s, state %s\n",
+                server.IsTls() ? "ssl" : "tcp", sHost.c_str(), server.GetPort(),
+                sTlsCa.empty() ? "" : " client certificates required,", sTradingDay.c_str(),
+                sState.c_str());
     if (sAdmin != "off") {
         std::printf("admin interface on http://%s:%d\n", sAdminHost.c_str(), admin.GetPort());
     }
