@@ -22,10 +22,16 @@ void CSslServerContext::CContextDeleter::operator()(SSL_CTX *pContext) const {
 
 namespace {
 
-// OpenSSL's reason for the last failure, for a message.
-std::string LastReason() {
-    const char *pszReason = ERR_reason_error_string(ERR_peek_last_error());
-    return pszReason != nullptr ? pszReason : "no reason given";
+// OpenSSL's text of the failure, the first error it queued (a system error
+// names the system's reason), for a message.
+std::string FailureText() {
+    const unsigned long nError = ERR_peek_error();
+    if (nError == 0) {
+        return "no reason given";
+    }
+    char szText[256];
+    ERR_error_string_n(nError, szText, sizeof(szText));
+    return szText;
 }
 
 // Refuses every pass phrase request: an encrypted key is not read, and
@@ -47,13 +53,13 @@ EVP_PKEY *ReadPrivateKey(const std::string &sKeyFile) {
 bool LoadCertificateAndKey(SSL_CTX *pContext, const std::string &sCertificateFile,
                            const std::string &sKeyFile, std::string *pError) {
     if (SSL_CTX_use_certificate_chain_file(pContext, sCertificateFile.c_str()) != 1) {
-        *pError = "cannot load the certificate file '" + sCertificateFile + "': " + LastReason();
+        *pError = "cannot load the certificate file '" + sCertificateFile + "': " + FailureText();
         return false;
     }
     EVP_PKEY *pKey = ReadPrivateKey(sKeyFile);
     if (pKey == nullptr) {
         *pError = "cannot load the private key file '" + sKeyFile +
-                  "' (PEM, not encrypted): " + LastReason();
+                  "' (PEM, not encrypted): " + FailureText();
         return false;
     }
     const bool bMatches = X509_check_private_key(SSL_CTX_get0_certificate(pContext), pKey) == 1 &&
@@ -72,7 +78,7 @@ bool LoadClientCa(SSL_CTX *pContext, const std::string &sCaFile, std::string *pE
     STACK_OF(X509_NAME) *pNames = SSL_load_client_CA_file(sCaFile.c_str());
     if (pNames == nullptr ||
         SSL_CTX_load_verify_locations(pContext, sCaFile.c_str(), nullptr) != 1) {
-        *pError = "cannot load the CA file '" + sCaFile + "': " + LastReason();
+        *pError = "cannot load the CA file '" + sCaFile + "': " + FailureText();
         sk_X509_NAME_pop_free(pNames, X509_NAME_free);
         return false;
     }
