@@ -27,7 +27,6 @@ public:
     // the context then unchanged.
     bool Load(const std::string &sCertificateFile, const std::string &sKeyFile,
               const std::string &sCaFile, std::string *pError);
-    bool IsLoaded() const { return m_pContext != nullptr; }
 
     // The handshake over an accepted socket, owned by the caller and not yet
     // registered on the reactor; null with the socket closed when nothing is

@@ -524,6 +524,8 @@ TEST_F(FrontSimTlsTest, AVerifiedClientLogsInAndItsOrderGoesRoundTrip) {
     EXPECT_TRUE(client.Wait("rsp-order " + std::to_string(nRequest) + " 0 1"));
     EXPECT_TRUE(client.Wait("order 1 3 0"));
     EXPECT_EQ(0, CountInLog("refused"));
+    // The simulator names the session by the client's verified certificate.
+    EXPECT_EQ(1, CountInLog("connected from 127.0.0.1, certificate client.test"));
 }
 
 TEST_F(FrontSimTlsTest, AClientThatDoesNotTrustTheCertificateIsNeverConnected) {

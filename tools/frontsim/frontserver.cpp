@@ -145,8 +145,13 @@ void CFrontServer::OnSessionConnected(CSession *pSession) {
     TClient &client = m_clients[pSession->GetSessionID()];
     client.pSession = static_cast<CFtdcSession *>(pSession);
     if (m_pLog != nullptr) {
+        // A TLS client verified against the client CA is named by its certificate.
+        const char *pszCertificateName = pSession->GetChannel()->GetRemoteCommonName();
         m_pLog->Note("session " + std::to_string(pSession->GetSessionID()) + " connected from " +
-                     pSession->GetChannel()->GetRemoteName());
+                     pSession->GetChannel()->GetRemoteName() +
+                     (pszCertificateName != nullptr
+                          ? std::string(", certificate ") + pszCertificateName
+                          : std::string()));
     }
 }
 
