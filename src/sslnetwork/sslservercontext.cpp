@@ -97,6 +97,9 @@ bool CSslServerContext::Load(const std::string &sCertificateFile, const std::str
         return false;
     }
     SSL_CTX_set_min_proto_version(pContext.get(), TLS1_2_VERSION);
+    // A renegotiation asked for by a TLS 1.2 client would make a read wait
+    // for the socket to take a write, while the session watches it for reading.
+    SSL_CTX_set_options(pContext.get(), SSL_OP_NO_RENEGOTIATION);
     // The channel protocol writes like over TCP: part of a buffer may go, and
     // after "would block" the same bytes come again from wherever they now
     // are in its send cache.
