@@ -308,27 +308,38 @@ void CStateStore::Drain() {
 }
 
 void CStateStore::WriteBatches() {
+    std::vector<std::unique_ptr<TBatch>> batches;
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
         m_changed.wait(lock, [this] { return !m_queue.empty() || m_bStopping; });
         if (m_queue.empty()) {
             return;  // stopping, and everything is written
         }
-        std::unique_ptr<TBatch> pBatch = std::move(m_queue.front());
-        m_queue.pop_front();
+        // What queued up while the last transaction was written goes in one
+        // transaction: under load the commits grow instead of falling behind.
+        while (!m_queue.empty()) {
+            batches.push_back(std::move(m_queue.front()));
+            m_queue.pop_front();
+        }
         m_bWriting = true;
         lock.unlock();
-        Write(*pBatch);
-        pBatch->Clear();
+        sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
+        for (const std::unique_ptr<TBatch> &pBatch : batches) {
+            Write(*pBatch);
+            pBatch->Clear();
+        }
+        sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
         lock.lock();
-        m_spare.push_back(std::move(pBatch));
+        for (std::unique_ptr<TBatch> &pBatch : batches) {
+            m_spare.push_back(std::move(pBatch));
+        }
+        batches.clear();
         m_bWriting = false;
         m_changed.notify_all();
     }
 }
 
 void CStateStore::Write(const TBatch &batch) {
-    sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto &setting : batch.settings) {
         WriteSetting(setting.first, setting.second);
     }
@@ -347,7 +358,6 @@ void CStateStore::Write(const TBatch &batch) {
     for (const TTopicRow &row : batch.topics) {
         WriteTopic(batch, row);
     }
-    sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void CStateStore::SetSetting(const std::string &sKey, const std::string &sValue) {

@@ -3,7 +3,8 @@
 // trading day, the id counters). Records and packages are kept zero-run
 // encoded, which the writer does. Saves gather in a batch that Commit hands to
 // the store's writer thread, which writes it as one transaction (the
-// simulator commits every few milliseconds); destruction writes what is left,
+// simulator commits every few milliseconds; batches that queue up while the
+// writer is busy go in one transaction together); destruction writes what is left,
 // so a clean stop keeps everything that was acknowledged. Every value goes in
 // as a bound parameter. The calls come from one thread, the simulator's; the
 // reads wait until the writer has written everything before them.
@@ -93,6 +94,7 @@ private:
     // Waits until the writer has written every batch handed to it.
     void Drain();
     void WriteBatches();  // the writer thread
+    // One batch's rows, inside the writer's transaction.
     void Write(const TBatch &batch);
     void WriteSetting(const std::string &sKey, const std::string &sValue);
     void WriteAccount(const std::string &sDay, const TSimAccount &account);
