@@ -13,6 +13,9 @@
 namespace {
 
 const char SCHEMA[] =
+    // Large pages for a new file (a file's page size is fixed once it is in
+    // the write-ahead mode below): fewer pages and log frames per row written.
+    "PRAGMA page_size=32768;"
     // A write-ahead log without waits for the disk: a commit is in the
     // system's file cache when it returns, which a clean stop, or the end of
     // the process in any way, keeps; only a crash of the machine could lose
