@@ -3,9 +3,10 @@
 // connection, as fast as it is read. The client on the public API takes them
 // into OnRtnOrder with the topic's count file kept; beside it, in the same run
 // and from the same child, a bare read loop takes the same bytes with reads of
-// the size the library's sessions read with. The two take turns, three rounds
-// each; reported: the medians, and the ratio of the library's to the bare one.
-// Each rate runs from the first byte (or callback) to the last.
+// the size the library reads the socket with, and again with reads of the
+// sessions' receive buffer. They take turns, three rounds each; reported: the
+// medians, and the ratio of the library's to each bare one. Each rate runs
+// from the first byte (or callback) to the last.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,7 @@
 #include "childfront.h"
 #include "ftdcprotocol/framedsession.h"
 #include "orderfronts.h"
+#include "tcpnetwork/tcpchannel.h"
 
 namespace {
 
@@ -48,16 +50,16 @@ void RunChild(const CChildFront::CChildSide &side) {
     }
 }
 
-// Packages per second of a bare loop reading the replay with the library's
-// read size.
-double BareReadLoopRate(unsigned short nPort) {
+// Packages per second of a bare loop reading the replay nReadSize bytes at a
+// time.
+double BareReadLoopRate(unsigned short nPort, int nReadSize) {
     const OsSocket client = ConnectToLoopback(nPort);
-    std::vector<char> buffer(CFramedSession::RECV_BUFFER_SIZE);
+    std::vector<char> buffer(static_cast<size_t>(nReadSize));
     const long long nTotal = static_cast<long long>(RETURNS) * PACKAGE_BYTES;
     long long nRead = 0;
     Clock::time_point start;
     while (nRead < nTotal) {
-        const int n = OsRecv(client, buffer.data(), static_cast<int>(buffer.size()));
+        const int n = OsRecv(client, buffer.data(), nReadSize);
         if (n <= 0) {
             break;
         }
@@ -119,12 +121,18 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
         state.SkipWithError("no front");
         return;
     }
+    // The library reads the socket READ_AHEAD_SIZE bytes at a time and hands
+    // the sessions pieces of their buffer's size; the bare loop reads with
+    // each size.
     std::vector<double> library;
     std::vector<double> bare;
+    std::vector<double> bareSessionReads;
     for (auto _ : state) {
         for (int i = 0; i < ROUNDS; i++) {
-            bare.push_back(BareReadLoopRate(child.GetPort(1)));
+            bare.push_back(BareReadLoopRate(child.GetPort(1), CTcpChannel::READ_AHEAD_SIZE));
             library.push_back(LibraryReplayRate(child.GetPort(0)));
+            bareSessionReads.push_back(
+                BareReadLoopRate(child.GetPort(1), CFramedSession::RECV_BUFFER_SIZE));
         }
     }
     for (int i = 0; i < ROUNDS; i++) {
@@ -132,8 +140,11 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     }
     state.counters["callbacks_per_s"] = Median(library);
     state.counters["bare_pkgs_per_s"] = Median(bare);
-    state.counters["bare_read_size"] = CFramedSession::RECV_BUFFER_SIZE;
+    state.counters["bare_read_size"] = CTcpChannel::READ_AHEAD_SIZE;
     state.counters["x_bare"] = Median(library) / Median(bare);
+    state.counters["bare_session_reads_pkgs_per_s"] = Median(bareSessionReads);
+    state.counters["session_read_size"] = CFramedSession::RECV_BUFFER_SIZE;
+    state.counters["x_bare_session_reads"] = Median(library) / Median(bareSessionReads);
 }
 
 }  // namespace

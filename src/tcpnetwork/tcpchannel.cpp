@@ -1,9 +1,13 @@
 #include "tcpnetwork/tcpchannel.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/ossocket.h"
 #include "utility/fatalerror.h"
 
-CTcpChannel::CTcpChannel(int nSocket) : CChannel(nSocket), m_nRemoteAddress(0), m_nLocalAddress(0) {
+CTcpChannel::CTcpChannel(int nSocket)
+    : CChannel(nSocket), m_nHeldStart(0), m_nHeldEnd(0), m_nRemoteAddress(0), m_nLocalAddress(0) {
     if (!OsSetNonBlocking(nSocket)) {
         RUNTIME_ERROR("Can not set FIONBIO\n");
     }
@@ -32,6 +36,27 @@ int CTcpChannel::ReadImp(int nSize, char *pBuffer) {
     if (nSize <= 0) {
         return 0;
     }
+    if (m_nHeldStart == m_nHeldEnd) {
+        if (nSize >= READ_AHEAD_SIZE) {
+            return Receive(nSize, pBuffer);
+        }
+        if (m_pReadAhead == nullptr) {
+            m_pReadAhead.reset(new char[READ_AHEAD_SIZE]);
+        }
+        const int nRead = Receive(READ_AHEAD_SIZE, m_pReadAhead.get());
+        if (nRead <= 0) {
+            return nRead;
+        }
+        m_nHeldStart = 0;
+        m_nHeldEnd = nRead;
+    }
+    const int nCopied = std::min(nSize, m_nHeldEnd - m_nHeldStart);
+    std::memcpy(pBuffer, m_pReadAhead.get() + m_nHeldStart, static_cast<size_t>(nCopied));
+    m_nHeldStart += nCopied;
+    return nCopied;
+}
+
+int CTcpChannel::Receive(int nSize, char *pBuffer) {
     const int nRead = OsRecv(GetId(), pBuffer, nSize);
     if (nRead > 0) {
         return nRead;

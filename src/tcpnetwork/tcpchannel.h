@@ -2,15 +2,25 @@
 // algorithm off. Created by the TCP client and server; owned by the session
 // that uses it. Writing to a connection the peer has closed returns -1 and
 // raises no signal. The address texts are held by the object itself.
+// Reads take up to READ_AHEAD_SIZE bytes from the socket at once and hand
+// them out as asked, so that a stream read in small pieces costs one system
+// call per READ_AHEAD_SIZE bytes; what is held is reported by HasHeldInput.
 #pragma once
+
+#include <memory>
 
 #include "network/channel.h"
 
 class CTcpChannel : public CChannel {
 public:
     // Takes the socket over; failing to make it non-blocking is fatal.
+    static const int READ_AHEAD_SIZE = 65536;
+
     explicit CTcpChannel(int nSocket);
     ~CTcpChannel() override;
+
+    // Bytes read from the socket and not yet handed out.
+    bool HasHeldInput() const override { return m_nHeldStart < m_nHeldEnd; }
 
     // Dotted-decimal text; the remote one is 0.0.0.0 when the peer's address
     // could not be read.
@@ -29,6 +39,15 @@ protected:
     bool CheckConnectionImp() override;
 
 private:
+    // One receive from the socket into pBuffer, with the result convention
+    // of ReadImp.
+    int Receive(int nSize, char *pBuffer);
+
+    // Allocated at the first read, so that a channel that is never read
+    // holds none of it.
+    std::unique_ptr<char[]> m_pReadAhead;
+    int m_nHeldStart;
+    int m_nHeldEnd;
     unsigned int m_nRemoteAddress;
     unsigned int m_nLocalAddress;
     char m_szRemoteName[16];

@@ -157,6 +157,42 @@ TEST_F(TcpTest, PeerCloseMakesTheNextReadFail) {
     EXPECT_EQ(-1, nRead);
 }
 
+// A socket receive takes what the socket holds, up to the read-ahead size;
+// reads in small pieces hand it out in order, the channel reports what it
+// still holds, and bytes the peer sent before it closed come before the
+// failure.
+TEST_F(TcpTest, SmallReadsAreServedFromOneReceiveUntilThePeersClose) {
+    CTcpClient client;
+    ConnectPair(&client);
+    const int TOTAL = 10007;
+    const int PIECE = 100;
+    std::string pattern(TOTAL, '\0');
+    for (int i = 0; i < TOTAL; i++) {
+        pattern[static_cast<size_t>(i)] = static_cast<char>(i % 251);
+    }
+    ASSERT_EQ(TOTAL, m_peer->Write(TOTAL, pattern.data()));
+    EXPECT_FALSE(m_peer->Disconnect());
+
+    std::string received;
+    char buffer[PIECE];
+    int nRead = 0;
+    int nServedFromHeld = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        const bool bHeld = m_client->HasHeldInput();
+        nRead = m_client->Read(PIECE, buffer);
+        if (nRead > 0) {
+            received.append(buffer, static_cast<size_t>(nRead));
+            nServedFromHeld += bHeld ? 1 : 0;
+        }
+        return nRead < 0;
+    }));
+    // The bytes came in a receive or a few, not one per piece.
+    EXPECT_GE(nServedFromHeld, TOTAL / PIECE / 2);
+    EXPECT_EQ(pattern, received);
+    EXPECT_FALSE(m_client->HasHeldInput());
+    EXPECT_EQ(-1, m_client->Read(PIECE, buffer));
+}
+
 TEST_F(TcpTest, WriteToClosedPeerFailsWithoutSignal) {
     // The default action of a broken-pipe signal ends the process, which
     // fails the test.
