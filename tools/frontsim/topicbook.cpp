@@ -27,12 +27,21 @@ CFlow *CTopicBook::GetFlow(uint16_t wSeries, const std::string &sKey) {
 void CTopicBook::Publish(uint16_t wSeries, const std::string &sKey, unsigned int nTid,
                          const CFieldDescriptor *pType, const void *pRecord,
                          const CFTDOvixRspInfoField *pInfo) {
-    m_package.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
-    m_package.SetSequenceSeries(wSeries);
-    m_package.AddField(pType, pRecord);
+    Prepare(wSeries, nTid).AddField(pType, pRecord);
     if (pInfo != nullptr) {
         m_package.AddField(DescriptorOf<CFTDOvixRspInfoField>(), pInfo);
     }
+    PublishPrepared(sKey);
+}
+
+CFtdcPackage &CTopicBook::Prepare(uint16_t wSeries, unsigned int nTid) {
+    m_package.PreparePackage(nTid, FTDC_CHAIN_LAST, 1);
+    m_package.SetSequenceSeries(wSeries);
+    return m_package;
+}
+
+void CTopicBook::PublishPrepared(const std::string &sKey) {
+    const uint16_t wSeries = m_package.GetSequenceSeries();
     CFlow *pFlow = GetFlow(wSeries, sKey);
     if (m_observer) {
         m_package.SetSequenceNumber(static_cast<unsigned int>(pFlow->GetCount() + 1));

@@ -40,6 +40,11 @@ public:
     void Publish(uint16_t wSeries, const std::string &sKey, unsigned int nTid,
                  const CFieldDescriptor *pType, const void *pRecord,
                  const CFTDOvixRspInfoField *pInfo = nullptr);
+    // The same for a package of several fields: Prepare starts it on the
+    // topic's series, the caller adds the fields, PublishPrepared appends it
+    // to the topic of sKey. Nothing else may publish in between.
+    CFtdcPackage &Prepare(uint16_t wSeries, unsigned int nTid);
+    void PublishPrepared(const std::string &sKey);
     // Appends bytes already encoded (used when loading the store).
     void AppendEncoded(uint16_t wSeries, const std::string &sKey, const void *pData, int nLength);
     // Called with every package published (for the package log).
