@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,22 +89,29 @@ protected:
         m_exchange.ActOnOrder(who, action, &m_answer);
         return m_answer.info.ErrorID;
     }
-    std::vector<TTopicPackage> Private(const TSimLogin &who) {
-        std::vector<TTopicPackage> packages;
-        CFlow *pFlow = m_topics.GetFlow(SERIES_PRIVATE, who.Key());
+    // Calls read with every package of a topic, decoded, in order.
+    template <class TRead>
+    void ReadTopic(uint16_t wSeries, const std::string &sKey, TRead read) {
+        CFlow *pFlow = m_topics.GetFlow(wSeries, sKey);
         CFtdcPackage package;
         package.Allocate(8192, 0);
         for (int i = 0; i < pFlow->GetCount(); i++) {
             char *pData = package.AllocateMax();
             package.Truncate(pFlow->Get(i, pData, 8192));
             EXPECT_GT(package.ValidPackage(), 0);
+            read(package);
+        }
+    }
+    std::vector<TTopicPackage> Private(const TSimLogin &who) {
+        std::vector<TTopicPackage> packages;
+        ReadTopic(SERIES_PRIVATE, who.Key(), [&](CFtdcPackage &package) {
             TTopicPackage topic;
             std::memset(&topic, 0, sizeof(topic));
             topic.nTid = package.GetTID();
             package.GetSingleField(DescriptorOf<CFTDOvixOrderField>(), &topic.order);
             package.GetSingleField(DescriptorOf<CFTDOvixTradeField>(), &topic.trade);
             packages.push_back(topic);
-        }
+        });
         return packages;
     }
     CFTDOvixRspInvestorAccountField Account(const TSimLogin &who) {
@@ -348,4 +356,183 @@ TEST_F(ExchangeTest, ARequestForQuoteIsPublishedOnTheQuoteRequestTopic) {
     m_exchange.RequestQuote(U1, request, &m_answer);
     EXPECT_EQ(SIM_ERR_UNKNOWN_INSTRUMENT, m_answer.info.ErrorID);
     EXPECT_EQ(1, m_topics.GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
+}
+
+namespace {
+
+const double NO_VALUE = DBL_MAX;
+const char ALL_PARTS[] = "base static last best bid23 ask23 bid45 ask45";
+
+// The last market data update of an instrument on the public topic.
+struct TMarketView {
+    int nUpdates = 0;
+    std::string sParts;  // the parts every update carried, by short name
+    CFTDOvixMarketDataBaseField base;
+    CFTDOvixMarketDataStaticField statics;
+    CFTDOvixMarketDataLastMatchField lastMatch;
+    CFTDOvixMarketDataBestPriceField bestPrice;
+    CFTDOvixMarketDataBid23Field bid23;
+};
+
+class ExchangeMarketDataTest : public ExchangeTest {
+protected:
+    ExchangeMarketDataTest() { m_exchange.SetMarketData(true); }
+
+    TMarketView View(const std::string &sInstrument) {
+        TMarketView view;
+        ReadTopic(SERIES_PUBLIC, "", [&](CFtdcPackage &package) {
+            CFTDOvixMarketDataUpdateTimeField time;
+            if (package.GetTID() != TID_RtnMarketDataUpdate ||
+                package.GetSingleField(DescriptorOf<CFTDOvixMarketDataUpdateTimeField>(), &time) ==
+                    0 ||
+                sInstrument != time.InstrumentID) {
+                return;
+            }
+            std::string sParts;
+            Take(package, "base", &view.base, &sParts);
+            Take(package, "static", &view.statics, &sParts);
+            Take(package, "last", &view.lastMatch, &sParts);
+            Take(package, "best", &view.bestPrice, &sParts);
+            Take(package, "bid23", &view.bid23, &sParts);
+            CFTDOvixMarketDataAsk23Field ask23;
+            Take(package, "ask23", &ask23, &sParts);
+            CFTDOvixMarketDataBid45Field bid45;
+            Take(package, "bid45", &bid45, &sParts);
+            CFTDOvixMarketDataAsk45Field ask45;
+            Take(package, "ask45", &ask45, &sParts);
+            view.sParts = view.nUpdates++ == 0 || view.sParts == sParts ? sParts : "differ";
+        });
+        return view;
+    }
+    template <class TPart>
+    static void Take(CFtdcPackage &package, const char *pszName, TPart *pPart,
+                     std::string *pParts) {
+        if (package.GetSingleField(DescriptorOf<TPart>(), pPart) > 0) {
+            *pParts += (pParts->empty() ? "" : " ") + std::string(pszName);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(ExchangeMarketDataTest, TurningItOnPublishesEveryInstrument) {
+    for (const char *pszInstrument : {"ab2701", "cd2702"}) {
+        SCOPED_TRACE(pszInstrument);
+        const TMarketView view = View(pszInstrument);
+        EXPECT_EQ(1, view.nUpdates);
+        EXPECT_EQ(ALL_PARTS, view.sParts);
+        EXPECT_STREQ("20270104", view.base.TradingDay);
+        EXPECT_EQ(NO_VALUE, view.bestPrice.BidPrice1);
+        EXPECT_EQ(NO_VALUE, view.lastMatch.LastPrice);
+    }
+    const TMarketView ab = View("ab2701");
+    EXPECT_EQ(5000.0, ab.base.PreSettlementPrice);
+    EXPECT_EQ(4500.0, ab.statics.LowerLimitPrice);
+    EXPECT_EQ(5500.0, ab.statics.UpperLimitPrice);
+    EXPECT_EQ(4.0, ab.lastMatch.OpenInterest);  // the long position held from yesterday
+    // Turning it on again publishes nothing more.
+    m_exchange.SetMarketData(true);
+    EXPECT_EQ(1, View("ab2701").nUpdates);
+}
+
+TEST_F(ExchangeMarketDataTest, EachOrderOrActionThatChangesTheTopPublishesOneUpdate) {
+    TOrderTerms ioc = Limit("90001", SIM_BUY, 5000, 1);
+    ioc.chTime = SIM_TIME_IOC;
+    const TOrderTerms CANCEL_PREVIOUS = Limit("", SIM_BUY, 0, 0);
+    const struct {
+        const char *pszName;
+        TSimLogin who;
+        TOrderTerms terms;  // CANCEL_PREVIOUS: the previous step's order is cancelled
+        int nUpdates;       // published by the step
+        double dBid;
+        int nBidVolume;
+        double dBid2;
+        double dAsk;
+        int nAskVolume;
+        double dLast;
+        int nVolume;
+        double dTurnover;
+        int nOpenInterest;
+    } steps[] = {
+        {"a buy rests", U1, Limit("90001", SIM_BUY, 4990, 2), 1, 4990, 2, NO_VALUE, NO_VALUE, 0,
+         NO_VALUE, 0, 0, 4},
+        {"a better buy rests", U1, Limit("90001", SIM_BUY, 4995, 1), 1, 4995, 1, 4990, NO_VALUE, 0,
+         NO_VALUE, 0, 0, 4},
+        // Two trades, one update: 1 at 4995 and 2 at 4990, three lots opened each side.
+        {"a sell takes both", U2, Limit("90002", SIM_SELL, 4990, 3), 1, NO_VALUE, 0, NO_VALUE,
+         NO_VALUE, 0, 4990, 3, 149750, 7},
+        {"a sell rests", U2, Limit("90002", SIM_SELL, 5010, 2), 1, NO_VALUE, 0, NO_VALUE, 5010, 2,
+         4990, 3, 149750, 7},
+        {"its cancel", U2, CANCEL_PREVIOUS, 1, NO_VALUE, 0, NO_VALUE, NO_VALUE, 0, 4990, 3, 149750,
+         7},
+        {"a refused order", U1, Limit("90001", SIM_BUY, 5600, 1), 0, NO_VALUE, 0, NO_VALUE,
+         NO_VALUE, 0, 4990, 3, 149750, 7},
+        {"an immediate order that finds nothing", U1, ioc, 0, NO_VALUE, 0, NO_VALUE, NO_VALUE, 0,
+         4990, 3, 149750, 7},
+    };
+    std::string sPreviousOrder;
+    int nUpdates = View("ab2701").nUpdates;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.pszName);
+        if (step.terms.nVolume == 0) {
+            ASSERT_EQ(SIM_OK, Act(step.who, sPreviousOrder, SIM_ACTION_DELETE));
+        } else {
+            Insert(step.who, step.terms);
+            sPreviousOrder = LastSysId();
+        }
+        const TMarketView view = View("ab2701");
+        EXPECT_EQ(nUpdates + step.nUpdates, view.nUpdates);
+        nUpdates = view.nUpdates;
+        EXPECT_EQ(step.dBid, view.bestPrice.BidPrice1);
+        EXPECT_EQ(step.nBidVolume, view.bestPrice.BidVolume1);
+        EXPECT_EQ(step.dBid2, view.bid23.BidPrice2);
+        EXPECT_EQ(step.dAsk, view.bestPrice.AskPrice1);
+        EXPECT_EQ(step.nAskVolume, view.bestPrice.AskVolume1);
+        EXPECT_EQ(step.dLast, view.lastMatch.LastPrice);
+        EXPECT_EQ(step.nVolume, view.lastMatch.Volume);
+        EXPECT_DOUBLE_EQ(step.dTurnover, view.lastMatch.Turnover);
+        EXPECT_EQ(step.nOpenInterest, view.lastMatch.OpenInterest);
+    }
+    const TMarketView view = View("ab2701");
+    EXPECT_EQ(ALL_PARTS, view.sParts);
+    EXPECT_EQ(4995.0, view.statics.OpenPrice);
+    EXPECT_EQ(4995.0, view.statics.HighestPrice);
+    EXPECT_EQ(4990.0, view.statics.LowestPrice);
+    // The other instrument never changed.
+    EXPECT_EQ(1, View("cd2702").nUpdates);
+}
+
+TEST_F(ExchangeMarketDataTest, AMoveOfTheMarketMakerIsOneUpdatePerInstrument) {
+    m_exchange.EnableMarketMaker(7, 10, 3);
+    for (int i = 0; i < 20; i++) {
+        SCOPED_TRACE(i);
+        const int nBefore = View("ab2701").nUpdates;
+        m_exchange.MakeMarket();
+        const TMarketView view = View("ab2701");
+        // Six orders replaced, one update at most (none when the walk stood still).
+        EXPECT_LE(view.nUpdates, nBefore + 1);
+        EXPECT_GE(view.nUpdates, i == 0 ? nBefore + 1 : nBefore);
+        std::vector<TBookLevel> bids;
+        m_exchange.GetBook("ab2701")->GetDepth(EMatchSide::BUY, 1, &bids);
+        ASSERT_EQ(1u, bids.size());
+        EXPECT_EQ(static_cast<double>(bids[0].nPrice), view.bestPrice.BidPrice1);
+        EXPECT_EQ(10, view.bestPrice.BidVolume1);
+    }
+    // The halted instrument has no book to move.
+    EXPECT_EQ(1, View("cd2702").nUpdates);
+}
+
+TEST_F(ExchangeMarketDataTest, TurnedOffNothingIsPublished) {
+    m_exchange.SetMarketData(false);
+    const int nPublic = m_topics.GetFlow(SERIES_PUBLIC, "")->GetCount();
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4990, 2)));
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 1)));
+    EXPECT_EQ(nPublic, m_topics.GetFlow(SERIES_PUBLIC, "")->GetCount());
+    // On again: the trading of the day so far, which was counted meanwhile.
+    m_exchange.SetMarketData(true);
+    const TMarketView view = View("ab2701");
+    EXPECT_EQ(2, view.nUpdates);
+    EXPECT_EQ(1, view.lastMatch.Volume);
+    EXPECT_EQ(4990, view.bestPrice.BidPrice1);
+    EXPECT_EQ(1, view.bestPrice.BidVolume1);
 }

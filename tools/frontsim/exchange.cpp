@@ -164,10 +164,13 @@ void CExchange::ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordU
     }
 }
 
-const std::string &CExchange::Now() {
+const std::string &CExchange::Now(int *pMillisecond) {
     unsigned int nSeconds = 0;
     int nMilliseconds = 0;
     OsWallClock(&nSeconds, &nMilliseconds);
+    if (pMillisecond != nullptr) {
+        *pMillisecond = nMilliseconds;
+    }
     if (nSeconds != m_nNowSeconds || m_sNow.empty()) {
         const OsLocalTime time = OsLocalTimeOf(nSeconds);
         char szText[16];
@@ -285,6 +288,7 @@ void CExchange::InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField 
     pAnswer->Start(DescriptorOf<CFTDOvixInputOrderField>());
     pAnswer->Add(&echo);
     Match(order, *pBook, MatchTermsOf(order, pBook->config));
+    PublishMarketData();
 }
 
 TMatchOrder CExchange::MatchTermsOf(const TSimOrder &order,
@@ -386,7 +390,9 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
         }
         ApplyFill(resting, book, dPrice, fill.nVolume, sTradeId);
         ApplyFill(order, book, dPrice, fill.nVolume, sTradeId);
+        book.trading.AddTrade(dPrice, fill.nVolume, book.config.nMultiplier);
     }
+    MarketDataChanged(book);
     if (result.nResting > 0) {
         book.restingOrders[order.nBookId] = order.nIndex;
     } else {
@@ -416,6 +422,9 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
         pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
         pAccount->dMargin += dMargin;
         position.nPosition += nVolume;
+        if (position.chDirection == SIM_LONG) {
+            book.trading.nOpenInterest += nVolume;
+        }
         position.dCost += dValue;
         position.dMargin += dMargin;
         position.sLastTradeId = sTradeId;
@@ -434,6 +443,9 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
         }
         position.nYdPosition -= nFromYesterday;
         position.nPosition -= nVolume;
+        if (position.chDirection == SIM_LONG) {
+            book.trading.nOpenInterest -= nVolume;
+        }
         position.nFrozenClosing -= nVolume;
         position.dCost -= dClosedCost;
         position.dMargin -= dReleased;
@@ -488,6 +500,7 @@ void CExchange::CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::
     book.book.Cancel(order.nBookId, &nRemaining);
     book.restingOrders.erase(order.nBookId);
     order.nBookId = 0;
+    MarketDataChanged(book);
     Release(order, nRemaining);
     order.record.OrderStatus = SIM_STATUS_CANCELLED;
     CopyText(order.record.CancelTime, Now());
@@ -564,14 +577,15 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         }
     }
     if (nError != SIM_OK) {
-        Refuse(who, TID_ErrRtnOrderAction, DescriptorOf<CFTDOvixOrderActionField>(), &action, nError,
-               pAnswer);
+        Refuse(who, TID_ErrRtnOrderAction, DescriptorOf<CFTDOvixOrderActionField>(), &action,
+               nError, pAnswer);
         return;
     }
     CopyText(echo.OrderSysID, pOrder->record.OrderSysID);
     pAnswer->Add(&echo);
     if (action.ActionFlag == SIM_ACTION_DELETE) {
         CancelOrder(*pOrder, *pBook, who.sUser);
+        PublishMarketData();
         return;
     }
     // Modification: the frozen amount follows the volume change, then the
@@ -599,6 +613,7 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
     pBook->book.Modify(pOrder->nBookId, Ticks(pBook->config, dNewPrice), nNewRemaining, &m_fills,
                        &result);
     Settle(*pOrder, *pBook, result);
+    PublishMarketData();
 }
 
 void CExchange::PublishOrder(const TSimOrder &order) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "OvixFtdcUserApiStruct.h"
+#include "marketdata.h"
 #include "matcher.h"
 #include "simconfig.h"
 #include "simerrors.h"
@@ -100,6 +101,13 @@ public:
     // replaces the market maker's orders around it.
     void MakeMarket();
 
+    // Market data: when on, every change of an instrument's book top (five
+    // levels a side) or trading publishes one update on the public topic,
+    // at most one per instrument for each order, action, quote or move of
+    // the market maker. Turning it on publishes every instrument's state.
+    void SetMarketData(bool bOn);
+    bool IsMarketDataOn() const { return m_pMarketData != nullptr; }
+
     const COrderBook *GetBook(const std::string &sInstrument) const;
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
@@ -108,6 +116,8 @@ private:
         TSimInstrument config;
         COrderBook book;
         std::unordered_map<uint64_t, size_t> restingOrders;  // book id -> position in m_orders
+        TInstrumentTrading trading;
+        bool bMarketDataDue = false;  // changed since its last market data update
     };
 
     const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
@@ -152,10 +162,23 @@ private:
                                 unsigned int nTid, const CFieldDescriptor *pType,
                                 const void *pRecord);
     void PublishStatus(const TInstrumentBook &book);
+    // The book or trading of an instrument changed: with market data on, an
+    // update is due at the end of the operation, which PublishMarketData sends.
+    void MarketDataChanged(TInstrumentBook &book) {
+        if (m_pMarketData != nullptr && !book.bMarketDataDue) {
+            book.bMarketDataDue = true;
+            m_marketDataDue.push_back(&book);
+        }
+    }
+    void PublishMarketData();
+    // The day's trading of every instrument again from the trades and
+    // positions (after a load or on a new day).
+    void CountTrading();
     std::string NextId(const char *pszCounter);
     int64_t Ticks(const TSimInstrument &instrument, double dPrice) const;
-    // The local time of day, HH:MM:SS (formatted once a second).
-    const std::string &Now();
+    // The local time of day, HH:MM:SS (formatted once a second), and the
+    // millisecond within the second.
+    const std::string &Now(int *pMillisecond = nullptr);
 
     TSimConfig m_config;
     CStateStore *m_pStore;
@@ -182,5 +205,7 @@ private:
     unsigned int m_nNowSeconds = 0;
     std::set<size_t> m_changedOrders;  // positions in m_orders
     std::set<std::string> m_changedAccounts;
-    std::set<size_t> m_changedPositions;  // positions in m_positions
+    std::set<size_t> m_changedPositions;             // positions in m_positions
+    std::unique_ptr<CMarketDataFeed> m_pMarketData;  // null: market data off
+    std::vector<TInstrumentBook *> m_marketDataDue;
 };

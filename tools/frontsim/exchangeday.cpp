@@ -66,6 +66,7 @@ void CExchange::Start(const std::string &sTradingDay) {
                 }
             }
             m_counters["order"] = m_orders.size();
+            CountTrading();
             return;
         }
         std::string sPreviousDay;
@@ -122,6 +123,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     m_quotes.clear();
     m_makerOrders.clear();
     m_counters.clear();
+    CountTrading();
     m_sTradingDay = sTradingDay;
     m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
     if (m_pStore != nullptr) {
@@ -143,7 +145,12 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     }
     for (const auto &entry : m_books) {
         PublishStatus(*entry.second);
+        MarketDataChanged(*entry.second);
     }
+    if (m_pMarketData != nullptr) {
+        m_pMarketData->Forget();
+    }
+    PublishMarketData();
 }
 
 void CExchange::Commit() {

@@ -33,6 +33,7 @@ void CExchange::EnableMarketMaker(unsigned int nSeed, int nVolume, int nLevels) 
         m_referenceTicks[entry.first] =
             Ticks(entry.second->config, entry.second->config.dReferencePrice);
     }
+    PublishMarketData();
 }
 
 void CExchange::MakeMarket() {
@@ -86,4 +87,5 @@ void CExchange::MakeMarket() {
             }
         }
     }
+    PublishMarketData();
 }

@@ -73,6 +73,7 @@ void CExchange::InsertQuote(const TSimLogin &who, const CFTDOvixInputQuoteField 
     pAnswer->Add(&echo);
     m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_RtnQuote,
                        DescriptorOf<CFTDOvixRtnQuoteField>(), &quote);
+    PublishMarketData();
 }
 
 void CExchange::ActOnQuote(const TSimLogin &who, const CFTDOvixQuoteActionField &action,
@@ -109,6 +110,7 @@ void CExchange::ActOnQuote(const TSimLogin &who, const CFTDOvixQuoteActionField 
     CopyText(quote.CancelTime, Now());
     m_pTopics->Publish(SERIES_PRIVATE, who.Key(), TID_RtnQuote,
                        DescriptorOf<CFTDOvixRtnQuoteField>(), &quote);
+    PublishMarketData();
 }
 
 void CExchange::RequestQuote(const TSimLogin &who, const CFTDOvixReqForQuoteField &request,

@@ -56,6 +56,8 @@ public:
     // Before Start: a market maker from the seed, which renews its book every
     // 200 ms.
     void SetMarketMaker(unsigned int nSeed);
+    // Before Start: market data updates on the public topic (see CExchange).
+    void SetMarketData(bool bOn) { m_pExchange->SetMarketData(bOn); }
     // Closes every connection, commits the state and ends the thread.
     void Stop();
     int GetPort() const { return m_nPort; }

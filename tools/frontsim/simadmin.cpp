@@ -82,7 +82,7 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
         return bDone ? json{{"ok", true}} : Error("no such session (or not logged in)");
     }
     if ((sCommand == "silence" || sCommand == "heartbeats" || sCommand == "compress" ||
-         sCommand == "accept") &&
+         sCommand == "accept" || sCommand == "market-data") &&
         nArgs == 1 && OnOff(words[1], &bOn)) {
         if (sCommand == "silence") {
             server.SetSilent(bOn);
@@ -90,6 +90,8 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
             server.SetHeartbeats(bOn);
         } else if (sCommand == "compress") {
             server.SetCompressed(bOn);
+        } else if (sCommand == "market-data") {
+            server.GetExchange().SetMarketData(bOn);
         } else if (!server.SetAccepting(bOn, &sError)) {
             return Error(sError);
         }
@@ -148,6 +150,7 @@ const char *AdminHelp() {
            "gap <id>                      send a private-topic package that skips a number\n"
            "repeat <id>                   send a private-topic package with a number again\n"
            "trading-day <YYYYMMDD>        start a new trading day (clients are closed)\n"
+           "market-data on|off            publish market data updates on the public topic\n"
            "halt <instrument>             halt an instrument (orders refused)\n"
            "resume <instrument>           let an instrument trade again\n"
            "deposit <broker> <investor> <amount>\n"

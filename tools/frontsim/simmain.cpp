@@ -66,6 +66,7 @@ int main(int argc, char **argv) {
     std::string sTlsCertificate;
     std::string sTlsKey;
     std::string sTlsCa;
+    std::string sMarketData = "off";
     app.add_option("-c,--config", sConfig,
                    "the TOML configuration: trading day, exchanges, instruments, brokers, users\n"
                    "and passwords, investors and funds, starting positions (see\n"
@@ -95,6 +96,12 @@ int main(int argc, char **argv) {
     app.add_option("--tls-ca", sTlsCa,
                    "with --tls-cert: clients must show a certificate that chains to a CA of\n"
                    "this PEM file, else the handshake refuses them");
+    app.add_option("--market-data", sMarketData,
+                   "'on': every change of an instrument's best five levels a side or of its\n"
+                   "trades publishes a market data update (0x5070) on the public topic; the\n"
+                   "admin command 'market-data on|off' changes it while running")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->capture_default_str();
     app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -160,6 +167,7 @@ int main(int argc, char **argv) {
     if (sMarketMaker != "off") {
         server.SetMarketMaker(static_cast<unsigned int>(nSeed));
     }
+    server.SetMarketData(sMarketData == "on");
     if (!server.Start(sHost, nPort, sTradingDay, &sError)) {
         return Fail(sError);
     }
