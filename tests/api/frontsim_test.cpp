@@ -4,6 +4,7 @@
 // commands cause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -40,6 +41,13 @@ public:
     void OnPackageStart(int nTopicID, int nSequenceNo) override {
         if (nTopicID == 2) {
             Add("private " + std::to_string(nSequenceNo));
+        } else if (nTopicID == 3) {
+            Add("public " + std::to_string(nSequenceNo));
+        }
+    }
+    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
+        if (nTopicID == 3) {
+            Add("public-end " + std::to_string(nSequenceNo));
         }
     }
     void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo, int,
@@ -512,6 +520,25 @@ TEST_F(FrontSimTest, ARepeatedTopicNumberIsDroppedAndAGapEndsTheConnection) {
     ASSERT_TRUE(Admin("gap " + SessionOf("u1"))["ok"].get<bool>());
     EXPECT_TRUE(client.Wait("lost 0xa001"));
     EXPECT_EQ(2, client.spi.Count("private"));
+}
+
+TEST_F(FrontSimTest, MarketDataReachesAnApplicationAsPublicPackagesWithoutACallback) {
+    TClient &client = LoggedIn("u1", 0, true);
+    // Public packages 1 and 2: the status of each instrument at the start of the day.
+    ASSERT_TRUE(client.Wait("status cd2702 1"));
+    // 3 and 4: each instrument's market data when it is turned on; 5: the new bid.
+    ASSERT_TRUE(Admin("market-data on")["ok"].get<bool>());
+    client.Order(BUY_2);
+    ASSERT_TRUE(client.Wait("public-end 5"));
+    const std::vector<std::string> events = client.spi.Events();
+    for (int nNumber = 3; nNumber <= 5; nNumber++) {
+        SCOPED_TRACE(nNumber);
+        const std::string sStart = "public " + std::to_string(nNumber);
+        auto it = std::find(events.begin(), events.end(), sStart);
+        ASSERT_NE(events.end(), it);
+        ASSERT_NE(events.end(), it + 1);
+        EXPECT_EQ("public-end " + std::to_string(nNumber), *(it + 1));
+    }
 }
 
 TEST_F(FrontSimTlsTest, AVerifiedClientLogsInAndItsOrderGoesRoundTrip) {
