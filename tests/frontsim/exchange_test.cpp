@@ -536,3 +536,21 @@ TEST_F(ExchangeMarketDataTest, TurnedOffNothingIsPublished) {
     EXPECT_EQ(4990, view.bestPrice.BidPrice1);
     EXPECT_EQ(1, view.bestPrice.BidVolume1);
 }
+
+TEST_F(ExchangeMarketDataTest, ANewDayPublishesEveryInstrumentWithTheDayStartedAgain) {
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4990, 2)));
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 2)));
+    m_exchange.NewTradingDay("20270105");
+    // The new day's topic: one status and one update of each instrument.
+    for (const char *pszInstrument : {"ab2701", "cd2702"}) {
+        SCOPED_TRACE(pszInstrument);
+        EXPECT_EQ(1, View(pszInstrument).nUpdates);
+        EXPECT_STREQ("20270105", View(pszInstrument).base.TradingDay);
+    }
+    const TMarketView view = View("ab2701");
+    EXPECT_EQ(0, view.lastMatch.Volume);
+    EXPECT_EQ(NO_VALUE, view.lastMatch.LastPrice);
+    EXPECT_EQ(NO_VALUE, view.bestPrice.BidPrice1);
+    // The positions, and so the open interest, carry over.
+    EXPECT_EQ(6, view.lastMatch.OpenInterest);
+}
