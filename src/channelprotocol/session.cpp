@@ -15,7 +15,8 @@ CSession::CSession(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
                    ++g_nSessionSequence),
       m_pChannel(pChannel),
       m_pChannelProtocol(nullptr),
-      m_pCallback(nullptr) {
+      m_pCallback(nullptr),
+      m_nCloseLimitMs(ORDERLY_CLOSE_LIMIT_MS) {
     if (pChannel == nullptr) {
         DESIGN_ERROR("CXTPControl can't use NULL channel");
     }
@@ -50,7 +51,7 @@ void CSession::GetIds(int *pReadId, int *pWriteId) {
 
 int CSession::Disconnect(int nReason) {
     if (nReason == SESSION_REASON_ORDERLY) {
-        const int nResult = m_pChannelProtocol->Drain(ORDERLY_CLOSE_LIMIT_MS);
+        const int nResult = m_pChannelProtocol->Drain(m_nCloseLimitMs);
         if (nResult < 0) {
             return nResult;  // the write failure has disconnected and destroyed the session
         }

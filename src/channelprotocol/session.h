@@ -42,17 +42,18 @@ public:
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
     void GetIds(int *pReadId, int *pWriteId) override;
 
-    // How long an orderly close may wait for the peer to take pending output.
+    // How long an orderly close may wait for the peer to take pending output,
+    // unless the session is given another limit.
     static constexpr unsigned int ORDERLY_CLOSE_LIMIT_MS = 3000;
 
     // Closes the connection, tells the callback and destroys the session.
     // Reason 0 first writes all pending output and waits until the peer has
-    // acknowledged it, on the calling thread for at most
-    // ORDERLY_CLOSE_LIMIT_MS; output the peer has not taken by then may be
-    // lost, and the close is reported with reason 0x1002. When writing fails
-    // the session has already gone with reason 0x1002 and the result is
-    // negative.
+    // acknowledged it, on the calling thread for at most the orderly close
+    // limit; output the peer has not taken by then may be lost, and the close
+    // is reported with reason 0x1002. When writing fails the session has
+    // already gone with reason 0x1002 and the result is negative.
     virtual int Disconnect(int nReason);
+    void SetOrderlyCloseLimit(unsigned int nMilliseconds) { m_nCloseLimitMs = nMilliseconds; }
 
     unsigned int GetSessionID() const { return m_nSessionId; }
     CChannel *GetChannel() const { return m_pChannel; }
@@ -68,4 +69,5 @@ private:
     CChannel *m_pChannel;
     CChannelProtocol *m_pChannelProtocol;
     CSessionCallback *m_pCallback;
+    unsigned int m_nCloseLimitMs;
 };

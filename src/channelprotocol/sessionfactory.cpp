@@ -98,7 +98,8 @@ int CSessionConnector::HandleEvent(int nEventId, int /*nParam*/, void *pParam) {
     }
     const TEntry *pEntry = static_cast<const TEntry *>(pParam);
     std::string failure;
-    CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&pEntry->serviceName, &failure);
+    CChannel *pChannel = CNetworkFactory::GetInstance()->Connect(&pEntry->serviceName, &failure,
+                                                                 m_pFactory->GetStopFlag());
     m_pFactory->OnConnectAttempt(pEntry->serviceName.GetLocation(),
                                  pChannel != nullptr ? nullptr : failure.c_str());
     ReportEvent("Connect", 5, pChannel != nullptr ? "Connect to %s:%d" : "Connect to %s:%d Error",
@@ -109,6 +110,7 @@ int CSessionConnector::HandleEvent(int nEventId, int /*nParam*/, void *pParam) {
 
 CSessionFactory::CSessionFactory(CReactor *pReactor, int nMaxSessions)
     : CEventHandler(pReactor),
+      m_bStopping(false),
       m_pConnector(new CSessionConnector(&m_connectReactor, this)),
       m_nMaxSessions(nMaxSessions),
       m_bShuffle(true),
@@ -119,6 +121,7 @@ CSessionFactory::~CSessionFactory() {
 }
 
 void CSessionFactory::Start() {
+    m_bStopping = false;
     m_connectReactor.Create();
     // The first pass runs on the main reactor's thread (at once, on this
     // thread, while that reactor does not run): its timers are not locked.
@@ -174,8 +177,16 @@ void CSessionFactory::AddSession(CSession *pSession) {
 }
 
 void CSessionFactory::Stop() {
+    // The owner is going: an attempt under way is not worth waiting for, nor
+    // is a front that does not take what is left to send.
+    m_bStopping = true;
     m_connectReactor.Stop();
     m_connectReactor.Join();
+    for (const std::vector<CSession *> &bucket : m_table) {
+        for (CSession *pSession : bucket) {
+            pSession->SetOrderlyCloseLimit(STOP_CLOSE_LIMIT_MS);
+        }
+    }
     DisconnectAll(SESSION_REASON_ORDERLY);
 }
 

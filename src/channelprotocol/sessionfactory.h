@@ -7,6 +7,7 @@
 // over with a synchronous event.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,13 +77,21 @@ public:
 
     void OnTimer(int nTimerId) override;
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
+    // How long Stop's orderly close of a session waits for the peer to take
+    // what is still queued.
+    static const unsigned int STOP_CLOSE_LIMIT_MS = 200;
+
     // Starts the connect thread and the first pass over the fronts.
     virtual void Start();
-    // Stops the connect thread (waiting for an attempt in progress), then
-    // disconnects every session with reason 0. Call it once the main reactor
-    // has stopped: a connect result then runs at once on the connect thread.
+    // Stops the connect thread, whose attempt in progress gives up within
+    // CClient::ABANDON_CHECK_MS (a host name being resolved is waited for),
+    // then disconnects every session with reason 0, each waiting at most
+    // STOP_CLOSE_LIMIT_MS for its peer. Call it once the main reactor has
+    // stopped: a connect result then runs at once on the connect thread.
     void Stop();
     void DisconnectAll(int nReason);
+    // Set by Stop, for the connect thread's attempt to give up.
+    const std::atomic<bool> *GetStopFlag() const { return &m_bStopping; }
 
     // From any thread; false when the address is malformed and refused.
     bool AddConnectAddress(const char *pszLocation, int nId);
@@ -111,6 +120,7 @@ private:
     void HandleConnectResult(CChannel *pChannel, int nId);
 
     CSelectReactor m_connectReactor;
+    std::atomic<bool> m_bStopping;
     std::unique_ptr<CSessionConnector> m_pConnector;
     int m_nMaxSessions;
     bool m_bShuffle;

@@ -52,7 +52,8 @@ CServer *CNetworkFactory::CreateServer(const CServiceName *pName) {
     return m_pNext->CreateServer(pName);
 }
 
-CChannel *CNetworkFactory::Connect(const CServiceName *pName, std::string *pFailure) {
+CChannel *CNetworkFactory::Connect(const CServiceName *pName, std::string *pFailure,
+                                   const std::atomic<bool> *pAbandon) {
     std::unique_ptr<CClient> client(CreateClient(pName));
     if (client == nullptr) {
         if (pFailure != nullptr) {
@@ -60,6 +61,7 @@ CChannel *CNetworkFactory::Connect(const CServiceName *pName, std::string *pFail
         }
         return nullptr;
     }
+    client->SetAbandonFlag(pAbandon);
     CChannel *pChannel = client->Connect(pName);
     if (pChannel == nullptr && pFailure != nullptr) {
         *pFailure = client->GetFailure();

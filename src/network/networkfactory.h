@@ -6,6 +6,7 @@
 // unlinks itself when destroyed; the chain is not changed after load.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class CChannel;
@@ -27,8 +28,10 @@ public:
     virtual CServer *CreateServer(const CServiceName *pName);
     // Creates a client for the name, connects with it and destroys it: the
     // connected channel (owned by the caller) or null, with why in pFailure
-    // when given. Blocks the calling thread for the whole attempt.
-    virtual CChannel *Connect(const CServiceName *pName, std::string *pFailure = nullptr);
+    // when given. Blocks the calling thread for the whole attempt, which
+    // gives up soon after *pAbandon (when given) is set by another thread.
+    virtual CChannel *Connect(const CServiceName *pName, std::string *pFailure = nullptr,
+                              const std::atomic<bool> *pAbandon = nullptr);
     // A new client for the name, owned by the caller; passed on like
     // CreateServer.
     virtual CClient *CreateClient(const CServiceName *pName);

@@ -14,10 +14,7 @@
 
 CSslClient::CSslClient(CSslNetworkFactory *pFactory) : m_pFactory(pFactory) {}
 
-// Drives the handshake to its end: true when it completed within
-// HANDSHAKE_LIMIT_MS in all, however the peer paces its bytes; else false
-// with the reason in failure.
-static bool Handshake(SSL *pSsl, int nSocket, std::string *pFailure) {
+bool CSslClient::Handshake(SSL *pSsl, int nSocket, std::string *pFailure) const {
     const unsigned int nStart = OsMonotonicMillisecondClock();
     for (;;) {
         ERR_clear_error();
@@ -25,14 +22,14 @@ static bool Handshake(SSL *pSsl, int nSocket, std::string *pFailure) {
         if (nResult > 0) {
             return true;
         }
-        OsPollEntry entry = {nSocket, 0, 0};
+        int nWanted = 0;
         const int nSslError = SSL_get_error(pSsl, nResult);
         switch (nSslError) {
             case SSL_ERROR_WANT_READ:
-                entry.nWanted = OS_POLL_READ;
+                nWanted = OS_POLL_READ;
                 break;
             case SSL_ERROR_WANT_WRITE:
-                entry.nWanted = OS_POLL_WRITE;
+                nWanted = OS_POLL_WRITE;
                 break;
             default:
                 *pFailure = DescribeHandshakeFailure(pSsl, nSslError, "front");
@@ -41,9 +38,10 @@ static bool Handshake(SSL *pSsl, int nSocket, std::string *pFailure) {
         }
         const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
         // A failed wait (a signal) simply tries again.
-        if (nElapsed >= static_cast<unsigned int>(CSslClient::HANDSHAKE_LIMIT_MS) ||
-            OsPoll(&entry, 1, CSslClient::HANDSHAKE_LIMIT_MS - static_cast<int>(nElapsed)) == 0) {
-            *pFailure = "TLS handshake not finished within 5 s";
+        if (nElapsed >= static_cast<unsigned int>(HANDSHAKE_LIMIT_MS) ||
+            WaitReady(nSocket, nWanted, HANDSHAKE_LIMIT_MS - static_cast<int>(nElapsed)) == 0) {
+            *pFailure = IsAbandoned() ? std::string("TLS handshake ") + ABANDONED_FAILURE
+                                      : "TLS handshake not finished within 5 s";
             return false;
         }
     }

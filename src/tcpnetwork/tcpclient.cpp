@@ -29,7 +29,8 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
     const OsSocket socket = OsCreateTcpSocket();
     if (socket == OS_INVALID_SOCKET) {
         // Out of descriptors or buffers: a failed attempt, tried again by the next pass.
-        SetFailure(std::string("cannot create a socket: ") + OsSocketErrorText(OsLastSocketError()));
+        SetFailure(std::string("cannot create a socket: ") +
+                   OsSocketErrorText(OsLastSocketError()));
         return nullptr;
     }
     OsSetReuseAddress(socket);
@@ -45,7 +46,7 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
     // address tells success from refusal.
     int nWait = 0;
     if (nStarted == 1) {
-        nWait = OsWaitWritable(socket, CONNECT_TIMEOUT_MS);
+        nWait = WaitReady(socket, OS_POLL_WRITE, CONNECT_TIMEOUT_MS);
         if (nWait == 1 && OsGetPeerName(socket, nullptr, nullptr)) {
             return CreateChannel(socket);
         }
@@ -56,12 +57,12 @@ CChannel *CTcpClient::Connect(const CServiceName *pName) {
 }
 
 std::string CTcpClient::ConnectFailure(int nSocket, unsigned int nAddress, int nStarted,
-                                       int nWait) {
+                                       int nWait) const {
     char szAddress[16];
     OsFormatIpv4(nAddress, szAddress);
     std::string sText = std::string("connecting to ") + szAddress + ": ";
     if (nStarted == 1 && nWait == 0) {
-        return sText + "no answer within 5 s";
+        return sText + (IsAbandoned() ? ABANDONED_FAILURE : "no answer within 5 s");
     }
     const int nError = nStarted == 1 && nWait == 1 ? OsConnectError(nSocket) : OsLastSocketError();
     return sText + OsSocketErrorText(nError);

@@ -1,8 +1,9 @@
 // The TCP client: connects to a dotted-decimal IPv4 host or a host name that
 // it resolves to IPv4 at each attempt (an empty host is 127.0.0.1) and wraps
 // the socket in a CTcpChannel. Connect blocks the calling thread for the
-// resolution and up to 5 s more, so it runs on the session factory's connect
-// thread. A port outside 1..65535 is fatal.
+// resolution and up to 5 s more (less when abandoned, though the resolution
+// is not cut short), so it runs on the session factory's connect thread. A
+// port outside 1..65535 is fatal.
 #pragma once
 
 #include "network/client.h"
@@ -19,5 +20,5 @@ public:
 
 private:
     // The text of a failed attempt: the address and the system's reason.
-    static std::string ConnectFailure(int nSocket, unsigned int nAddress, int nStarted, int nWait);
+    std::string ConnectFailure(int nSocket, unsigned int nAddress, int nStarted, int nWait) const;
 };

@@ -20,14 +20,21 @@ inline int ThreadCount() {
 }
 
 // A loopback listener that never accepts: the system completes connections
-// into its queue until the queue is full, after which attempts hang.
+// into its queue until the queue is full, after which attempts hang. The
+// queued connections never read; given a receive buffer size, each takes
+// only about that much of what the client sends.
 class CSilentListener {
 public:
-    explicit CSilentListener(int nBacklog) {
+    explicit CSilentListener(int nBacklog, int nReceiveBuffer = 0) {
         m_socket = OsCreateTcpSocket();
         unsigned short nPort = 0;
-        if (OsParseIpv4("127.0.0.1", &m_nLoopback) && OsBind(m_socket, m_nLoopback, 0) &&
-            OsListen(m_socket, nBacklog) && OsGetSockName(m_socket, nullptr, &nPort)) {
+        // Set before listening: the queued connections inherit it, and their
+        // window is made to fit it.
+        const bool bBuffered =
+            nReceiveBuffer == 0 || OsSetSocketBufferSize(m_socket, false, nReceiveBuffer);
+        if (bBuffered && OsParseIpv4("127.0.0.1", &m_nLoopback) &&
+            OsBind(m_socket, m_nLoopback, 0) && OsListen(m_socket, nBacklog) &&
+            OsGetSockName(m_socket, nullptr, &nPort)) {
             m_nPort = nPort;
         }
     }
@@ -39,29 +46,10 @@ public:
     CSilentListener &operator=(const CSilentListener &) = delete;
 
     int GetPort() const { return m_nPort; }
-    // The connections FillQueue completed, and those Drain accepted: the
-    // queued ones and any attempt that got through after them.
-    int GetQueued() const { return m_nQueued; }
-    int GetAccepted() const { return m_nAccepted; }
     void Close() {
         if (m_socket != OS_INVALID_SOCKET) {
             OsCloseSocket(m_socket);
             m_socket = OS_INVALID_SOCKET;
-        }
-    }
-    // Drops the sockets that fill the queue and accepts (and closes) every
-    // connection waiting in it, so that a hanging attempt gets through at its
-    // next retry.
-    void Drain() {
-        CloseFillers();
-        OsPollEntry entry = {m_socket, OS_POLL_READ, 0};
-        while (OsPoll(&entry, 1, 0) == 1) {
-            const OsSocket accepted = OsAccept(m_socket, nullptr, nullptr);
-            if (accepted == OS_INVALID_SOCKET) {
-                return;
-            }
-            OsCloseSocket(accepted);
-            m_nAccepted++;
         }
     }
     // The connection attempts to this listener that hang: the system's TCP
@@ -94,7 +82,6 @@ public:
             if (!bConnected) {
                 return;
             }
-            m_nQueued++;
         }
     }
 
@@ -110,6 +97,4 @@ private:
     unsigned int m_nLoopback = 0;
     int m_nPort = 0;
     std::vector<OsSocket> m_fillers;
-    int m_nQueued = 0;
-    int m_nAccepted = 0;
 };

@@ -344,12 +344,17 @@ TEST_F(TraderApiLifecycleTest, TwoApiObjectsConnectIndependently) {
     EXPECT_EQ(0, m_otherSpi.Count("lost"));
 }
 
-enum TFrontKind { FRONT_CONNECTED, FRONT_NOTHING_LISTENS, FRONT_SILENT, FRONT_CONNECT_HANGS };
+enum TFrontKind {
+    FRONT_CONNECTED,
+    FRONT_NOTHING_LISTENS,
+    FRONT_SILENT,
+    FRONT_CONNECT_HANGS,
+    FRONT_NEVER_READS
+};
 
 struct TReleaseCase {
     const char *pszName;
     TFrontKind nKind;
-    int nMaxMilliseconds;
 };
 
 void PrintTo(const TReleaseCase &c, std::ostream *pOut) {
@@ -359,17 +364,21 @@ void PrintTo(const TReleaseCase &c, std::ostream *pOut) {
 class TraderApiReleaseTest : public TraderApiFixture,
                              public testing::WithParamInterface<TReleaseCase> {};
 
-// Release stops both threads of the object, at most after the connection
-// attempt in progress (5 s).
+// Release stops both threads of the object and frees it within 1 s, however
+// far the connection has got: an attempt under way is given up, and output
+// that a front does not take is not waited for long.
 TEST_P(TraderApiReleaseTest, ReleaseReturnsPromptlyAndLeavesNoThread) {
     const TReleaseCase &c = GetParam();
-    CSilentListener listener(c.nKind == FRONT_CONNECT_HANGS ? 0 : 5);
+    // A front that never reads takes a few kilobytes of what is sent to it.
+    CSilentListener listener(c.nKind == FRONT_CONNECT_HANGS ? 0 : 5,
+                             c.nKind == FRONT_NEVER_READS ? 4096 : 0);
     ASSERT_NE(0, listener.GetPort());
     if (c.nKind == FRONT_NOTHING_LISTENS) {
         listener.Close();
     } else if (c.nKind == FRONT_CONNECT_HANGS) {
         listener.FillQueue();
     }
+    const int nHangingBefore = listener.CountHangingAttempts();
     const int nThreads = ThreadCount();
     COvixFtdcTraderApi *pApi =
         NewApi(&m_spi, m_flowDir.Path(),
@@ -377,28 +386,37 @@ TEST_P(TraderApiReleaseTest, ReleaseReturnsPromptlyAndLeavesNoThread) {
     pApi->SubscribePrivate(1);
     pApi->Init();
     EXPECT_EQ(nThreads + 2, ThreadCount());  // the worker and the connect thread
-    if (c.nKind == FRONT_CONNECTED || c.nKind == FRONT_SILENT) {
+    if (c.nKind == FRONT_CONNECT_HANGS) {
+        ASSERT_TRUE(WaitFor([&] { return listener.CountHangingAttempts() == nHangingBefore + 1; }));
+    } else if (c.nKind != FRONT_NOTHING_LISTENS) {
         ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
     }
     if (c.nKind == FRONT_CONNECTED) {
         ASSERT_TRUE(Login(pApi, m_spi, 1));
+    } else if (c.nKind == FRONT_NEVER_READS) {
+        // Far more than the front takes: the rest stays queued in the library.
+        EXPECT_EQ(0, ReqLogin(pApi, 1));
+        for (int i = 0; i < 200; i++) {
+            EXPECT_EQ(0, InsertOrder(pApi, 10 + i));
+        }
     }
 
     const auto start = std::chrono::steady_clock::now();
     Release(pApi);
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
-              c.nMaxMilliseconds);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
     EXPECT_TRUE(WaitFor([&] { return ThreadCount() == nThreads; }, std::chrono::seconds(1)))
         << ThreadCount() << " threads, " << nThreads << " before";
+    // The attempt given up has closed its socket.
+    EXPECT_EQ(nHangingBefore, listener.CountHangingAttempts());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, TraderApiReleaseTest,
-                         testing::Values(TReleaseCase{"Connected", FRONT_CONNECTED, 2000},
-                                         TReleaseCase{"NothingListens", FRONT_NOTHING_LISTENS,
-                                                      2000},
-                                         TReleaseCase{"AcceptsButNeverAnswers", FRONT_SILENT, 2000},
-                                         TReleaseCase{"ConnectHangs", FRONT_CONNECT_HANGS, 7000}),
+                         testing::Values(TReleaseCase{"Connected", FRONT_CONNECTED},
+                                         TReleaseCase{"NothingListens", FRONT_NOTHING_LISTENS},
+                                         TReleaseCase{"AcceptsButNeverAnswers", FRONT_SILENT},
+                                         TReleaseCase{"ConnectHangs", FRONT_CONNECT_HANGS},
+                                         TReleaseCase{"FrontNeverReads", FRONT_NEVER_READS}),
                          CaseName<TReleaseCase>);
 
 TEST_F(TraderApiLifecycleTest, JoinBeforeInitAndRequestsAfterTheConnectionFail) {

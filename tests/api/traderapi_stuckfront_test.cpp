@@ -1,12 +1,13 @@
 // Fronts that take the connection and then stall it: one that never reads
-// nor writes, and a TLS front whose handshake comes one byte a second. The
-// library gives each up in bounded time, requests return meanwhile, and
-// Release afterwards returns within 1 s.
+// nor writes, and TLS fronts whose handshake comes one byte a second or not
+// at all. The library gives each up in bounded time, requests return
+// meanwhile, and Release, during the stall or after it, returns within 1 s.
 #include <chrono>
 #include <memory>
 
 #include "channeltestkit.h"
 #include "network/servicename.h"
+#include "silentlistener.h"
 #include "tcpnetwork/tcpserver.h"
 #include "traderapi_fixture.h"
 
@@ -71,6 +72,30 @@ protected:
 
 const unsigned char TLS_RECORD_START[] = {0x16, 0x03, 0x01, 0x00, 0x40, 0x02, 0x00};
 
+// Reads and drops what the channel holds: the bytes read, or -1 once the
+// client has closed its end.
+int ReadAndDrop(CChannel *pChannel) {
+    char buffer[4096];
+    int nTotal = 0;
+    int nRead;
+    while ((nRead = pChannel->Read(sizeof(buffer), buffer)) > 0) {
+        nTotal += nRead;
+    }
+    return nRead < 0 ? -1 : nTotal;
+}
+
+struct THandshakeStallCase {
+    const char *pszName;
+    int nBytesFed;  // of TLS_RECORD_START, one a second, before Release
+};
+
+void PrintTo(const THandshakeStallCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiHandshakeStallTest : public TraderApiStalledFrontTest,
+                                    public testing::WithParamInterface<THandshakeStallCase> {};
+
 }  // namespace
 
 TEST_F(TraderApiStalledFrontTest, FrontThatNeverReadsIsGivenUpAtTheReadTimeout) {
@@ -99,15 +124,43 @@ TEST_F(TraderApiStalledFrontTest, TlsHandshakeFedOneByteASecondIsGivenUpWithinIt
         if (i < sizeof(TLS_RECORD_START)) {
             pServerEnd->Write(1, reinterpret_cast<const char *>(&TLS_RECORD_START[i]));
         }
-        // What the client sent (its hello) is read and dropped; -1 is its close.
-        char buffer[4096];
-        int nRead;
-        while ((nRead = pServerEnd->Read(sizeof(buffer), buffer)) > 0) {
-        }
-        bClosed = nRead < 0;
+        // What the client sent (its hello) is read and dropped.
+        bClosed = ReadAndDrop(pServerEnd) < 0;
     }
     EXPECT_TRUE(bClosed);
     EXPECT_LT(Clock::now() - start, seconds(7));
     EXPECT_FALSE(m_spi.Has("up"));
     EXPECT_LT(TimedRelease(pApi), seconds(1));
 }
+
+// Release while the handshake waits for the front gives the attempt up: it
+// returns within 1 s, the object's threads are gone and its socket closed.
+TEST_P(TraderApiHandshakeStallTest, ReleaseDuringTheHandshakeReturnsAndFreesTheObject) {
+    const THandshakeStallCase &c = GetParam();
+    const int nThreads = ThreadCount();
+    COvixFtdcTraderApi *pApi = StartOn("ssl", 0);
+    CChannel *pServerEnd = m_stalling.Accepted();
+    ASSERT_NE(nullptr, pServerEnd);
+    // The client's hello has come: the handshake now waits for the front.
+    ASSERT_TRUE(WaitFor([&] { return ReadAndDrop(pServerEnd) > 0; }));
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < c.nBytesFed; i++) {
+        WaitFor([&] { return Clock::now() - start >= seconds(i); });
+        pServerEnd->Write(1, reinterpret_cast<const char *>(&TLS_RECORD_START[i]));
+    }
+    if (c.nBytesFed > 0) {
+        WaitFor([&] { return Clock::now() - start >= seconds(c.nBytesFed); });
+    }
+
+    const Clock::duration elapsed = TimedRelease(pApi);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000);
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() == nThreads; }, seconds(1)))
+        << ThreadCount() << " threads, " << nThreads << " before";
+    EXPECT_TRUE(WaitFor([&] { return ReadAndDrop(pServerEnd) < 0; }, seconds(1)));
+    EXPECT_FALSE(m_spi.Has("up"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, TraderApiHandshakeStallTest,
+                         testing::Values(THandshakeStallCase{"NeverAnswered", 0},
+                                         THandshakeStallCase{"FedOneByteASecond", 3}),
+                         CaseName<THandshakeStallCase>);

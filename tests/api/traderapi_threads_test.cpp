@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, TraderApiLockedRequestTest,
                                                             "lost 4097", true, true, ReqLogin, -1}),
                          CaseName<TLockedRequestCase>);
 
-enum TThreadScenario { SCENARIO_LOSS_AND_RECONNECTION, SCENARIO_CONNECTION_DURING_RELEASE };
+enum TThreadScenario { SCENARIO_LOSS_AND_RECONNECTION, SCENARIO_ATTEMPT_DURING_RELEASE };
 
 struct TThreadCase {
     const char *pszName;
@@ -338,19 +338,14 @@ public:
     std::thread::id Start() {
         COvixFtdcTraderApi *pApi = m_pApi;
         m_pApi = nullptr;
-        m_thread = std::thread([this, pApi] {
-            pApi->Release();
-            m_bReturned = true;
-        });
+        m_thread = std::thread([pApi] { pApi->Release(); });
         return m_thread.get_id();
     }
-    bool Returned() const { return m_bReturned; }
     void Join() { m_thread.join(); }
 
 private:
     COvixFtdcTraderApi *m_pApi = nullptr;
     std::thread m_thread;
-    std::atomic<bool> m_bReturned{false};
 };
 
 // Every callback runs on the one worker thread, but for the loss of the
@@ -363,6 +358,7 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     const int nThreads = ThreadCount();
     CReleasingThread releaser;
     COvixFtdcTraderApi *pApi = nullptr;
+    int nFillersHanging = 0;
     if (c.nScenario == SCENARIO_LOSS_AND_RECONNECTION) {
         pApi = ConnectOwn(spi);
         releaser.Own(pApi);
@@ -374,34 +370,20 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
         // The next pass comes 5 s later.
         ASSERT_TRUE(WaitFor([&] { return spi.Count("up") == 2; }, std::chrono::seconds(8)));
     } else {
-        // The attempt hangs; the queue opens once the worker has stopped.
+        // The attempt hangs until Release gives it up.
         listener.FillQueue();
-        const int nFillersHanging = listener.CountHangingAttempts();
+        nFillersHanging = listener.CountHangingAttempts();
         pApi = NewApi(&spi, m_flowDir.Path(), listener.GetPort());
         m_apis.pop_back();
         releaser.Own(pApi);
         pApi->Init();
-        // Release waits for an attempt under way only: one the connect thread
-        // has not begun yet is never made.
+        // Release comes while the attempt is under way.
         ASSERT_TRUE(
             WaitFor([&] { return listener.CountHangingAttempts() == nFillersHanging + 1; }));
         ASSERT_EQ(nThreads + 2, ThreadCount());
     }
     const size_t nBefore = spi.Calls().size();
     const std::thread::id releasingThread = releaser.Start();
-    if (c.nScenario == SCENARIO_CONNECTION_DURING_RELEASE) {
-        // Only the connect thread is left (and the releaser), until the
-        // attempt ends. It gets through at the system's next try once the
-        // queue opens, in time if that is within 3 s of its start: the tries
-        // after 1 s and 3 s are the last before the 5 s limit.
-        ASSERT_TRUE(WaitFor([&] { return ThreadCount() == nThreads + 2; }));
-        EXPECT_TRUE(WaitFor(
-            [&] {
-                listener.Drain();
-                return releaser.Returned();
-            },
-            std::chrono::seconds(8)));
-    }
     releaser.Join();
     const size_t nAtReturn = spi.Calls().size();
     EXPECT_FALSE(
@@ -422,20 +404,17 @@ TEST_P(TraderApiCallbackThreadTest, EveryCallbackRunsOnTheWorkerButTheLastLoss) 
     if (c.nScenario == SCENARIO_LOSS_AND_RECONNECTION) {
         EXPECT_EQ("lost 0", calls.back().event);
     } else {
-        // The connection Release closed can reach the queue just as it returns.
-        EXPECT_TRUE(WaitFor([&] {
-            listener.Drain();
-            return listener.GetAccepted() > listener.GetQueued();
-        })) << "the attempt never got through";
+        // Release gave the attempt up: its socket is closed, and no
+        // connection, so no callback, came of it.
+        EXPECT_EQ(nFillersHanging, listener.CountHangingAttempts());
         EXPECT_EQ(0u, calls.size());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, TraderApiCallbackThreadTest,
-                         testing::Values(TThreadCase{"LossAndReconnection",
-                                                     SCENARIO_LOSS_AND_RECONNECTION},
-                                         TThreadCase{"ConnectionCompletesDuringRelease",
-                                                     SCENARIO_CONNECTION_DURING_RELEASE}),
-                         CaseName<TThreadCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, TraderApiCallbackThreadTest,
+    testing::Values(TThreadCase{"LossAndReconnection", SCENARIO_LOSS_AND_RECONNECTION},
+                    TThreadCase{"AttemptUnderWayDuringRelease", SCENARIO_ATTEMPT_DURING_RELEASE}),
+    CaseName<TThreadCase>);
 
 }  // namespace

@@ -214,16 +214,17 @@ private:
 class CSlowNetworkFactory : public CNetworkFactory {
 public:
     static constexpr int DELAY_MS = 300;
-    CChannel *Connect(const CServiceName *pName, std::string *pFailure = nullptr) override {
+    CChannel *Connect(const CServiceName *pName, std::string *pFailure = nullptr,
+                      const std::atomic<bool> *pAbandon = nullptr) override {
         if (std::strcmp(pName->GetChannel(), "slow") != 0) {
-            return GetNext()->Connect(pName, pFailure);
+            return GetNext()->Connect(pName, pFailure, pAbandon);
         }
         m_nAttempts++;
         std::this_thread::sleep_for(milliseconds(DELAY_MS));
         const CServiceName tcpName(
             ("tcp://" + std::string(pName->GetHost()) + ":" + std::to_string(pName->GetPort()))
                 .c_str());
-        return GetNext()->Connect(&tcpName, pFailure);
+        return GetNext()->Connect(&tcpName, pFailure, pAbandon);
     }
     bool KnowsChannel(const char *pszChannel) const override {
         return std::strcmp(pszChannel, "slow") == 0 || CNetworkFactory::KnowsChannel(pszChannel);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/silentlistener.h"
 #include "channeltestkit.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
@@ -307,6 +309,29 @@ TEST(TcpClient, RefusedAttemptGivesTheAddressAndTheSystemsText) {
     EXPECT_EQ(
         std::string("connecting to 127.0.0.1: ") + OsSocketErrorText(OsConnectionRefusedError()),
         client.GetFailure());
+}
+
+// An attempt that hangs gives up once its abandon flag is set from another
+// thread, says so, and leaves no socket open (nor a hanging attempt).
+TEST(TcpClient, AbandonedAttemptGivesUpSaysSoAndLeavesNoOpenSocket) {
+    CSilentListener listener(0);
+    listener.FillQueue();
+    const int nHanging = listener.CountHangingAttempts();
+    const CServiceName name(("tcp://127.0.0.1:" + std::to_string(listener.GetPort())).c_str());
+    CTcpClient client;
+    std::atomic<bool> bAbandon{false};
+    client.SetAbandonFlag(&bAbandon);
+    const int nFdsBefore = CountOpenFds();
+    std::thread abandoner([&] {
+        WaitFor([&] { return listener.CountHangingAttempts() == nHanging + 1; });
+        bAbandon = true;
+    });
+    EXPECT_EQ(nullptr, client.Connect(&name));
+    abandoner.join();
+    EXPECT_EQ(std::string("connecting to 127.0.0.1: ") + CClient::ABANDONED_FAILURE,
+              client.GetFailure());
+    EXPECT_EQ(nFdsBefore, CountOpenFds());
+    EXPECT_EQ(nHanging, listener.CountHangingAttempts());
 }
 
 // The reports go to standard output; a death test watches standard error.
