@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
@@ -317,10 +319,16 @@ void CTraderApiEngine::OnSessionWarning(CSession * /*pSession*/, int nEventId, i
     }
 }
 
-int CTraderApiEngine::HandlePackage(CFtdcPackage *pPackage, CFtdcSession * /*pSession*/) {
+int CTraderApiEngine::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) {
     switch (pPackage->GetTID()) {
         case TID_RspUserLogin:
             ApplyLoginResponse(pPackage);
+            break;
+        case TID_RtnDisseminationStart:
+            if (!ApplyStartNumbers(pPackage)) {
+                pSession->SendEvent(SESSION_REASON_BAD_FTDC, 0, nullptr);
+                return -1;  // the session is gone
+            }
             break;
         case TID_RtnDepthMarketData:
             Dispatch(pPackage, static_cast<int>(pPackage->GetRequestId()));
@@ -366,14 +374,35 @@ void CTraderApiEngine::Dispatch(CFtdcPackage *pPackage, int nTopic) {
         m_dispatcher.Dispatch(pPackage, nTopic);
         return;
     }
+    // Start numbers that came inside a series: the layers below go on with
+    // the packages behind them, so the session is closed after this turn.
+    if (!ApplyStartNumbers(pPackage)) {
+        if (CSession *pSession = GetSession(m_nSessionId)) {
+            pSession->PostEvent(SESSION_REASON_BAD_FTDC, 0, nullptr);
+        }
+    }
+}
+
+bool CTraderApiEngine::ApplyStartNumbers(CFtdcPackage *pPackage) {
     const CFieldDescriptor *pDescriptor = DescriptorOf<CFTDOvixDisseminationField>();
+    std::vector<std::pair<CTopicReceiver *, int>> starts;
     CMutexGuard guard(m_requestLock);
     for (CFieldIterator it = pPackage->GetFieldIterator(pDescriptor); !it.IsEnd(); it.Next()) {
         CFTDOvixDisseminationField start;
         it.RetrieveField(pDescriptor, &start);
         auto receiver = m_receivers.find(start.SequenceSeries);
-        if (receiver != m_receivers.end()) {
-            receiver->second->SetStartSequence(start.SequenceNo);
+        if (receiver == m_receivers.end()) {
+            continue;  // a series not subscribed
         }
+        // -1 means "from the latest" only in a login; from the front a count
+        // below 0 would make every later package look out of sequence.
+        if (start.SequenceNo < 0) {
+            return false;
+        }
+        starts.emplace_back(receiver->second.get(), start.SequenceNo);
     }
+    for (const std::pair<CTopicReceiver *, int> &start : starts) {
+        start.first->SetStartSequence(start.second);
+    }
+    return true;
 }

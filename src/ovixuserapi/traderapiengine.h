@@ -94,6 +94,8 @@ public:
     // Packages no topic receiver takes.
     int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
     // Start numbers are the engine's; everything else goes to the callbacks.
+    // A start number that is no count (negative) is bad input: nothing of its
+    // package is applied and the session ends with 0xA001.
     void Dispatch(CFtdcPackage *pPackage, int nTopic) override;
     void LogDroppedPackage(const CFtdcPackage *pPackage, int nTopic, long long nExpected) override;
 
@@ -148,6 +150,9 @@ private:
     void Subscribe(uint16_t wSeries, std::unique_ptr<CUserFlow> &pFlow, const char *pszName,
                    int nResumeType);
     void ApplyLoginResponse(CFtdcPackage *pPackage);
+    // Sets the counts of the start-number package's series; false, with
+    // nothing changed, when one of them is negative.
+    bool ApplyStartNumbers(CFtdcPackage *pPackage);
     CUserApiCallback *Callback() const {
         return m_pCallback.load();
     }

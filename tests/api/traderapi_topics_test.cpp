@@ -115,29 +115,62 @@ TEST_F(TraderApiTopicsTest, StartNumbersSetTheCount) {
     EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, 301), m_flowDir.Read("Private.con"));
 }
 
-// A start number of the largest int: the package after it would take the
-// count past it, so it is refused as a bad package; the count file keeps the
-// largest int and the next run asks from it.
-TEST_F(TraderApiTopicsTest, CountNeverPassesTheLargestInt) {
+struct TCountRefusedCase {
+    const char *pszName;
+    uint16_t wSeries;            // of the start-number package (0: outside every series)
+    int nStart;                  // its start number for the private topic
+    unsigned int nPackageAfter;  // a private package sent after it (0: none)
+    int nKept;                   // the count kept, which the next run asks from
+};
+
+void PrintTo(const TCountRefusedCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiCountRefusedTest : public TraderApiFixture,
+                                  public testing::WithParamInterface<TCountRefusedCase> {};
+
+// What would make the count no count is bad input: the session ends with
+// 0xA001, the count file keeps the count and the next run asks from it.
+TEST_P(TraderApiCountRefusedTest, CountNeverLeavesZeroToTheLargestInt) {
+    const TCountRefusedCase &c = GetParam();
     COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
     ASSERT_NE(nullptr, pApi);
     ASSERT_TRUE(Login(pApi, m_spi, 1));
-    m_front.Send(TID_RtnDisseminationStart, 0, 0, 0, FTDC_CHAIN_LAST, [](CFtdcPackage &package) {
-        CFTDOvixDisseminationField start = {PRIVATE_SERIES, INT_MAX};
-        package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
-    });
-    SendPrivateOrder(m_front, 0x80000000u);
+    SendPrivateOrder(m_front, 1);
+    SendPrivateOrder(m_front, 2);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("OnRtnOrder 2"); }));
+    const unsigned int nNumber = c.wSeries == PRIVATE_SERIES ? 3 : 0;
+    m_front.Send(TID_RtnDisseminationStart, c.wSeries, nNumber, 0, FTDC_CHAIN_LAST,
+                 [&c](CFtdcPackage &package) {
+                     CFTDOvixDisseminationField start = {PRIVATE_SERIES, c.nStart};
+                     package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+                 });
+    if (c.nPackageAfter != 0) {
+        SendPrivateOrder(m_front, c.nPackageAfter);
+    }
     ASSERT_TRUE(WaitFor([&] { return m_spi.Has("lost 40961"); }));
-    EXPECT_EQ(0, m_spi.Count("OnRtnOrder"));
-    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, INT_MAX), m_flowDir.Read("Private.con"));
+    EXPECT_EQ(2, m_spi.Count("OnRtnOrder"));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, c.nKept), m_flowDir.Read("Private.con"));
     Release(pApi);
 
     pApi = Connect(m_otherSpi, 1);
     ASSERT_NE(nullptr, pApi);
     ASSERT_TRUE(Login(pApi, m_otherSpi, 2));
-    EXPECT_EQ((Starts{{1, 0}, {2, INT_MAX}, {4, 0}}),
+    EXPECT_EQ((Starts{{1, 0}, {2, c.nKept}, {4, 0}}),
               LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
 }
+
+// The largest int is a count, but the package after it would take the count
+// past it. A negative start number is refused with nothing of it applied;
+// inside the private series its package was still the topic's third.
+INSTANTIATE_TEST_SUITE_P(
+    Starts, TraderApiCountRefusedTest,
+    testing::Values(TCountRefusedCase{"PackagePastTheLargestInt", 0, INT_MAX, 0x80000000u, INT_MAX},
+                    TCountRefusedCase{"MinusOne", 0, -1, 0, 2},
+                    TCountRefusedCase{"SmallestInt", 0, INT_MIN, 0, 2},
+                    TCountRefusedCase{"MinusOneInsideTheSeries", PRIVATE_SERIES, -1, 0, 3}),
+    CaseName<TCountRefusedCase>);
 
 TEST_F(TraderApiTopicsTest, GapOnThePrivateTopicIsNotDeliveredAndDropsTheConnection) {
     COvixFtdcTraderApi *pApi = Connect(m_spi, 1);
