@@ -100,7 +100,6 @@ int main(int argc, char **argv) {
                    "'on': every change of an instrument's best five levels a side or of its\n"
                    "trades publishes a market data update (0x5070) on the public topic; the\n"
                    "admin command 'market-data on|off' changes it while running")
-        ->check(CLI::IsMember({"on", "off"}))
         ->capture_default_str();
     app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
@@ -124,6 +123,9 @@ int main(int argc, char **argv) {
     }
     if (sMarketMaker != "off") {
         nSeed = std::stoul(sMarketMaker);
+    }
+    if (sMarketData != "on" && sMarketData != "off") {
+        return Fail("--market-data '" + sMarketData + "' is neither 'on' nor 'off'");
     }
     if (!sTradingDay.empty() && !IsTradingDay(sTradingDay)) {
         return Fail("--trading-day '" + sTradingDay + "' is not a date YYYYMMDD");
