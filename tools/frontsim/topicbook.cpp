@@ -5,8 +5,11 @@
 #include "statestore.h"
 
 namespace {
-// The longest package a topic holds: one FTDC package of the largest size.
-const int TOPIC_BLOCK_SIZE = 8192;
+// A topic keeps its packages in blocks of this size, which is also the
+// longest package it takes (an FTDC package is far shorter). Blocks this
+// large come straight from the system rather than from the thread's heap,
+// whose growth would cost the server's thread a system call every few pages.
+const int TOPIC_BLOCK_SIZE = 1 << 20;
 }  // namespace
 
 CTopicBook::CTopicBook(CStateStore *pStore) : m_pStore(pStore), m_wPhase(0) {
