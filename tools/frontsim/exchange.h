@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <random>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "OvixFtdcUserApiStruct.h"
+#include "chunkedsequence.h"
 #include "marketdata.h"
 #include "matcher.h"
 #include "simconfig.h"
@@ -189,9 +189,10 @@ private:
     std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
     std::vector<TSimPosition> m_positions;
     std::unordered_map<std::string, size_t> m_positionIndex;
-    std::deque<TSimOrder> m_orders;                        // in order of insertion
-    std::unordered_map<std::string, size_t> m_localIndex;  // "user/UserOrderLocalID" -> position
-    std::vector<CFTDOvixTradeField> m_trades;
+    // In order of insertion, 2048 (about 1 MB) to a chunk.
+    CChunkedSequence<TSimOrder, 2048> m_orders;
+    std::unordered_map<std::string, size_t> m_localIndex;   // "user/UserOrderLocalID" -> position
+    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;    // about 1 MB to a chunk
     std::map<std::string, uint64_t> m_counters;             // id counters of the day
     std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
     bool m_bMarketMaker = false;
