@@ -190,6 +190,46 @@ def resumefile():
         write("resumefile", name, bytes([len(content)]) + content + struct.pack(">i", data_centre) + day)
 
 
+def timerheap():
+    """The dispatcher clock at creation, then operations (see timerheap_fuzz.cpp)."""
+    def set_timer(handler, timer, kind, value):
+        return struct.pack(">BBBBH", 0, handler, timer, kind, value)
+
+    def kill(handler, timer):
+        return struct.pack(">BBB", 1, handler, timer)
+
+    def step(ms):
+        return struct.pack(">BH", 2, ms)
+
+    def leap(ms):
+        return struct.pack(">BI", 3, ms << 6)
+
+    def react(handler, reaction, interval):
+        return struct.pack(">BBBH", 4, handler, reaction, interval)
+
+    def to_due(before):
+        return struct.pack(">BB", 5, 1 if before else 0)
+
+    for name, (base, ops) in {
+        "two-timers-stepping": (0, [set_timer(0, 0, 0, 1000), set_timer(1, 1, 0, 300)]
+                                + [step(250)] * 8),
+        "kill-and-kill-all": (1000, [set_timer(2, 0, 0, 10), set_timer(2, 1, 0, 20), step(15),
+                                     kill(2, 1), step(10), kill(2, 0), step(100)]),
+        "rebase-near-the-wrap": (0xFFFFFF00, [set_timer(0, 0, 0, 1000), set_timer(1, 0, 2, 2),
+                                              step(999), step(1), leap(0x3FFFFFF),
+                                              leap(0x2000000), step(1000)]),
+        "zero-and-negative-intervals": (5, [set_timer(3, 2, 0, 0), set_timer(3, 3, 1, 0xFFF6),
+                                            step(1), step(0), step(3)]),
+        "edges-after-a-rebase": (0, [set_timer(0, 0, 0, 700), set_timer(1, 2, 2, 3), leap(0x3FFFFFF),
+                                     leap(0x3FFFFFF), to_due(True), to_due(False), to_due(True),
+                                     to_due(False)]),
+        "reactions": (77, [react(0, 1, 0), react(1, 2, 0), react(2, 3, 5), react(3, 4, 7),
+                           set_timer(0, 0, 0, 5), set_timer(1, 0, 0, 5), set_timer(2, 0, 0, 5),
+                           set_timer(3, 0, 0, 5)] + [step(5)] * 6 + [leap(0x3FFFFFF)] * 2),
+    }.items():
+        write("timerheap", name, struct.pack(">I", base) + b"".join(ops))
+
+
 if __name__ == "__main__":
     receivepath()
     nameserver()
@@ -198,3 +238,4 @@ if __name__ == "__main__":
     servicename()
     countfile()
     resumefile()
+    timerheap()
