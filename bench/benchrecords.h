@@ -1,5 +1,5 @@
-// Realistic records for the benchmarks: an order and a depth market data
-// snapshot as a trading application fills them.
+// A realistic record for the benchmarks: an order as a trading application
+// fills it.
 #pragma once
 
 #include <cstring>
@@ -27,17 +27,4 @@ inline CFTDOvixInputOrderField MakeOrder() {
     order.StopPrice = 0.0;
     order.ForceCloseReason = '0';
     return order;
-}
-
-inline CFTDOvixDepthMarketDataField MakeDepth() {
-    CFTDOvixDepthMarketDataField depth;
-    std::memset(&depth, 0, sizeof(depth));
-    std::strcpy(depth.TradingDay, "20261222");
-    std::strcpy(depth.InstrumentID, "ab2701");
-    depth.LastPrice = 71230.0;
-    depth.BidPrice1 = 71220.0;
-    depth.AskPrice1 = 71240.0;
-    depth.BidVolume1 = 12;
-    depth.AskVolume1 = 7;
-    return depth;
 }
