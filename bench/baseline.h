@@ -8,21 +8,50 @@
 #include <cstring>
 #include <vector>
 
-// Nanoseconds of one memcpy of nBytes, through a pointer the compiler cannot
-// see into, so that every copy really runs.
-inline double MemcpyNanoseconds(size_t nBytes) {
-    std::vector<char> from(nBytes, 'x');
-    std::vector<char> to(nBytes);
-    void *(*volatile pMemcpy)(void *, const void *, size_t) = std::memcpy;
-    const int COPIES = 2000000;
+// Two buffers of nBytes in one allocation, the second at least a cache line
+// behind the end of the first. Copying from one to the other then never
+// stores to an address that shares its low 12 bits with one read next (4K
+// aliasing), which two separate heap blocks may do: it slowed a 140-byte
+// memcpy from 3 to 16 ns, depending on where the heap put the blocks.
+class CBufferPair {
+public:
+    explicit CBufferPair(size_t nBytes)
+        : m_nSecondOffset((nBytes + 63) / 64 * 64 + 64), m_buffer(m_nSecondOffset + nBytes) {}
+    char *First() { return m_buffer.data(); }
+    char *Second() { return m_buffer.data() + m_nSecondOffset; }
+
+private:
+    size_t m_nSecondOffset;
+    std::vector<char> m_buffer;
+};
+
+// Nanoseconds per call of operation, timed over nCalls calls.
+template <class TOperation>
+double NanosecondsPerCall(int nCalls, TOperation operation) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < COPIES; i++) {
-        pMemcpy(to.data(), from.data(), nBytes);
-        benchmark::DoNotOptimize(to.data());
+    for (int i = 0; i < nCalls; i++) {
+        operation();
     }
     const std::chrono::duration<double, std::nano> elapsed =
         std::chrono::steady_clock::now() - start;
-    return elapsed.count() / COPIES;
+    return elapsed.count() / nCalls;
+}
+
+// Nanoseconds of one memcpy of nBytes from the first buffer of the pair to the
+// second, through a pointer the compiler cannot see into, so that every copy
+// really runs.
+inline double MemcpyNanoseconds(CBufferPair &buffers, size_t nBytes, int nCopies) {
+    void *(*volatile pMemcpy)(void *, const void *, size_t) = std::memcpy;
+    return NanosecondsPerCall(nCopies, [&] {
+        pMemcpy(buffers.Second(), buffers.First(), nBytes);
+        benchmark::DoNotOptimize(buffers.Second());
+    });
+}
+
+inline double MemcpyNanoseconds(size_t nBytes) {
+    CBufferPair buffers(nBytes);
+    std::memset(buffers.First(), 'x', nBytes);
+    return MemcpyNanoseconds(buffers, nBytes, 2000000);
 }
 
 // Times the benchmark's loop and reports the baseline and the ratio to it.

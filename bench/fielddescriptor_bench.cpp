@@ -1,10 +1,11 @@
 // Record <-> field data conversion of every record of the catalogue, in both
 // directions, each beside a memcpy of the same record measured in the same run
-// (x_memcpy: the ratio). The run ends with the worst and the median ratio of
-// each direction over all records.
+// (memcpy_ns; x_memcpy: the ratio). The run ends with the worst and the median
+// ratio of each direction over all records.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,11 +37,11 @@ std::vector<const CFieldDescriptor *> AllDescriptors() {
 
 // A record as an application fills it: texts half full, every code set,
 // numbers that differ from member to member.
-std::vector<char> FilledRecord(const CFieldDescriptor &descriptor) {
-    std::vector<char> record(descriptor.GetStructSize(), 0);
+void FillRecord(const CFieldDescriptor &descriptor, char *pRecord) {
+    std::memset(pRecord, 0, descriptor.GetStructSize());
     for (int i = 0; i < descriptor.GetMemberCount(); i++) {
         const TFieldMember &member = descriptor.GetMember(i);
-        char *pValue = record.data() + member.nStructOffset;
+        char *pValue = pRecord + member.nStructOffset;
         if (member.nType == FT_STRING) {
             std::memset(pValue, 'a' + i % 26, (member.nSize + 1) / 2);
         } else if (member.nType == FT_DWORD) {
@@ -51,37 +52,67 @@ std::vector<char> FilledRecord(const CFieldDescriptor &descriptor) {
             std::memcpy(pValue, &dValue, sizeof(dValue));
         }
     }
-    return record;
+}
+
+// The ratio of a conversion to a memcpy of the record, from rounds of the two
+// taken in turn, each figure the fastest of its rounds: a burst of other work
+// on the shared machine then slows neither figure alone. The conversion reads
+// the first buffer of the pair and writes the second, as the memcpy does.
+template <class TConvert>
+void ReportRatioToMemcpy(benchmark::State &state, CBufferPair &buffers, int nRecordSize,
+                         TConvert convert) {
+    const int ROUNDS = 7;
+    const int CALLS = 100000;
+    double dMemcpy = DBL_MAX;
+    double dConvert = DBL_MAX;
+    for (int i = 0; i < ROUNDS; i++) {
+        dMemcpy = std::min(dMemcpy, MemcpyNanoseconds(buffers, nRecordSize, CALLS));
+        dConvert = std::min(dConvert, NanosecondsPerCall(CALLS, convert));
+    }
+    state.counters["memcpy_ns"] = dMemcpy;
+    state.counters["x_memcpy"] = dConvert / dMemcpy;
 }
 
 void BM_StructToStream(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
-    const std::vector<char> record = FilledRecord(*pDescriptor);
-    std::vector<char> stream(pDescriptor->GetStreamSize());
-    CVersusBaseline versus(state, MemcpyNanoseconds(record.size()));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(record.data());
-        pDescriptor->StructToStream(record.data(), stream.data());
+    const int nRecordSize = pDescriptor->GetStructSize();
+    CBufferPair buffers(nRecordSize);
+    FillRecord(*pDescriptor, buffers.First());
+    const auto convert = [&] {
+        benchmark::DoNotOptimize(buffers.First());
+        pDescriptor->StructToStream(buffers.First(), buffers.Second());
         benchmark::ClobberMemory();
+    };
+    for (auto _ : state) {
+        convert();
     }
-    state.SetBytesProcessed(state.iterations() * record.size());
+    state.SetBytesProcessed(state.iterations() * nRecordSize);
+    ReportRatioToMemcpy(state, buffers, nRecordSize, convert);
 }
 
 void BM_StreamToStruct(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
-    std::vector<char> record = FilledRecord(*pDescriptor);
-    std::vector<char> stream(pDescriptor->GetStreamSize());
-    pDescriptor->StructToStream(record.data(), stream.data());
-    CVersusBaseline versus(state, MemcpyNanoseconds(record.size()));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(stream.data());
-        pDescriptor->StreamToStruct(record.data(), stream.data(), pDescriptor->GetStreamSize());
+    const int nRecordSize = pDescriptor->GetStructSize();
+    CBufferPair buffers(nRecordSize);
+    std::vector<char> record(nRecordSize);
+    FillRecord(*pDescriptor, record.data());
+    pDescriptor->StructToStream(record.data(), buffers.First());
+    const auto convert = [&] {
+        benchmark::DoNotOptimize(buffers.First());
+        pDescriptor->StreamToStruct(buffers.Second(), buffers.First(),
+                                    pDescriptor->GetStreamSize());
         benchmark::ClobberMemory();
+    };
+    for (auto _ : state) {
+        convert();
     }
-    state.SetBytesProcessed(state.iterations() * record.size());
+    state.SetBytesProcessed(state.iterations() * nRecordSize);
+    ReportRatioToMemcpy(state, buffers, nRecordSize, convert);
 }
 
 // The console report, remembering each run's ratio to memcpy by direction.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
+    CRatioReporter() : ConsoleReporter(OO_Tabular) {}  // no colours: often read from a file
+
     struct TRatio {
         double dRatio;
         std::string sName;
@@ -112,9 +143,9 @@ private:
         }
         std::sort(ratios.begin(), ratios.end(),
                   [](const TRatio &a, const TRatio &b) { return a.dRatio < b.dRatio; });
-        std::printf("%s, %zu records: worst %.2fx memcpy (%s), median %.2fx memcpy\n",
-                    pszDirection, ratios.size(), ratios.back().dRatio,
-                    ratios.back().sName.c_str(), ratios[ratios.size() / 2].dRatio);
+        std::printf("%s, %zu records: worst %.2fx memcpy (%s), median %.2fx memcpy\n", pszDirection,
+                    ratios.size(), ratios.back().dRatio, ratios.back().sName.c_str(),
+                    ratios[ratios.size() / 2].dRatio);
     }
 
     std::vector<TRatio> m_toStream;
