@@ -5,20 +5,25 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
-// Two buffers of nBytes in one allocation, the second at least a cache line
-// behind the end of the first. Copying from one to the other then never
-// stores to an address that shares its low 12 bits with one read next (4K
-// aliasing), which two separate heap blocks may do: it slowed a 140-byte
-// memcpy from 3 to 16 ns, depending on where the heap put the blocks.
+// Two buffers of nBytes in one allocation, each starting a cache line, the
+// second at least a cache line behind the end of the first. Copying from one
+// to the other then never stores to an address that shares its low 12 bits
+// with one read next (4K aliasing), which two separate heap blocks may do (it
+// slowed a 140-byte memcpy from 3 to 16 ns), and the figures do not depend on
+// where the heap put the buffers.
 class CBufferPair {
 public:
     explicit CBufferPair(size_t nBytes)
-        : m_nSecondOffset((nBytes + 63) / 64 * 64 + 64), m_buffer(m_nSecondOffset + nBytes) {}
-    char *First() { return m_buffer.data(); }
-    char *Second() { return m_buffer.data() + m_nSecondOffset; }
+        : m_nSecondOffset((nBytes + 63) / 64 * 64 + 64), m_buffer(m_nSecondOffset + nBytes + 63) {}
+    char *First() {
+        const uintptr_t nAddress = reinterpret_cast<uintptr_t>(m_buffer.data());
+        return m_buffer.data() + (64 - nAddress % 64) % 64;
+    }
+    char *Second() { return First() + m_nSecondOffset; }
 
 private:
     size_t m_nSecondOffset;
