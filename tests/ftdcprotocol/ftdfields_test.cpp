@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -253,6 +255,121 @@ TEST(FtdFields, DecodedRecordsEndEveryTextWithAZero) {
                     EXPECT_EQ(DBL_MAX, dValue) << m.szName;
                 }
             }
+        }
+    }
+}
+
+namespace {
+
+typedef std::vector<unsigned char> TBytes;
+
+// The conversion written the plain way, member by member in declaration
+// order, to hold the descriptors' conversion program against.
+TBytes ReferenceEncode(const CFieldDescriptor &d, const TBytes &record) {
+    TBytes wire;
+    for (int i = 0; i < d.GetMemberCount(); i++) {
+        const TFieldMember &m = d.GetMember(i);
+        TBytes value(record.begin() + m.nStructOffset, record.begin() + m.nStructOffset + m.nSize);
+        if (m.nType != FT_STRING) {
+            std::reverse(value.begin(), value.end());
+        }
+        wire.insert(wire.end(), value.begin(), value.end());
+    }
+    return wire;
+}
+
+// The record that decoding the first nLength bytes of wire into `before`
+// gives: members wholly inside are converted back, the others are empty (a
+// double without value, anything else zero), every text ends with a zero, and
+// the gaps between members keep what they held.
+TBytes ReferenceDecode(const CFieldDescriptor &d, const TBytes &wire, int nLength, TBytes record) {
+    for (int i = 0; i < d.GetMemberCount(); i++) {
+        const TFieldMember &m = d.GetMember(i);
+        unsigned char *pValue = &record[m.nStructOffset];
+        if (m.nStreamOffset + m.nSize <= nLength) {
+            std::copy(&wire[m.nStreamOffset], &wire[m.nStreamOffset] + m.nSize, pValue);
+            if (m.nType != FT_STRING) {
+                std::reverse(pValue, pValue + m.nSize);
+            }
+        } else if (m.nType == FT_REAL8) {
+            const double dNoValue = DBL_MAX;
+            std::memcpy(pValue, &dNoValue, sizeof(dNoValue));
+        } else {
+            std::fill(pValue, pValue + m.nSize, 0);
+        }
+        if (m.nType == FT_STRING && m.nSize > 1) {
+            pValue[m.nSize - 1] = 0;
+        }
+    }
+    return record;
+}
+
+TBytes RandomBytes(std::mt19937 &random, size_t nSize) {
+    TBytes bytes(nSize);
+    for (unsigned char &b : bytes) {
+        b = static_cast<unsigned char>(random());
+    }
+    return bytes;
+}
+
+// The field data lands in a buffer with guard bytes behind it.
+TBytes Encode(const CFieldDescriptor &d, const TBytes &record) {
+    const int GUARD = 32;
+    TBytes wire(d.GetStreamSize() + GUARD, 0xA5);
+    d.StructToStream(record.data(), wire.data());
+    EXPECT_EQ(TBytes(GUARD, 0xA5), TBytes(wire.end() - GUARD, wire.end()));
+    wire.resize(d.GetStreamSize());
+    return wire;
+}
+
+}  // namespace
+
+// Records of random bytes (texts without a zero, numbers of every bit
+// pattern): the field data is byte for byte the plain conversion's, and
+// decodes to the record again, with every text's last byte zeroed.
+TEST(FtdFields, EveryTypeConvertsAsThePlainMemberByMemberConversion) {
+    std::mt19937 random(13);
+    for (const TCatalogueCase &c : CATALOGUE) {
+        SCOPED_TRACE(c.pszName);
+        const CFieldDescriptor &d = *c.pDescriptor;
+        for (int nRecord = 0; nRecord < 20; nRecord++) {
+            const TBytes record = RandomBytes(random, d.GetStructSize());
+            const TBytes wire = Encode(d, record);
+            ASSERT_EQ(ReferenceEncode(d, record), wire);
+
+            const TBytes before = RandomBytes(random, d.GetStructSize());
+            TBytes decoded = before;
+            d.StreamToStruct(decoded.data(), wire.data(), d.GetStreamSize());
+            TBytes expected = before;
+            for (int i = 0; i < d.GetMemberCount(); i++) {
+                const TFieldMember &m = d.GetMember(i);
+                std::copy(&record[m.nStructOffset], &record[m.nStructOffset] + m.nSize,
+                          &expected[m.nStructOffset]);
+                if (m.nType == FT_STRING && m.nSize > 1) {
+                    expected[m.nStructOffset + m.nSize - 1] = 0;
+                }
+            }
+            ASSERT_EQ(expected, decoded);
+        }
+    }
+}
+
+// Every length of field data, from none to a few bytes more than the type
+// carries, each in a buffer of exactly that length so that a read beyond it
+// shows under the address sanitizer.
+TEST(FtdFields, EveryTypeDecodesFieldDataOfEveryLengthAsThePlainConversion) {
+    std::mt19937 random(31);
+    for (const TCatalogueCase &c : CATALOGUE) {
+        SCOPED_TRACE(c.pszName);
+        const CFieldDescriptor &d = *c.pDescriptor;
+        const TBytes longer = RandomBytes(random, d.GetStreamSize() + 3);
+        for (int nLength = 0; nLength <= static_cast<int>(longer.size()); nLength++) {
+            SCOPED_TRACE(nLength);
+            const TBytes frame(longer.begin(), longer.begin() + nLength);
+            const TBytes before = RandomBytes(random, d.GetStructSize());
+            TBytes decoded = before;
+            d.StreamToStruct(decoded.data(), frame.data(), nLength);
+            ASSERT_EQ(ReferenceDecode(d, longer, nLength, before), decoded);
         }
     }
 }
