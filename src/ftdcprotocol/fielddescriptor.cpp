@@ -157,7 +157,7 @@ static inline void ReverseSteps(const TFieldCopyStep *pBegin, const TFieldCopySt
 }
 
 template <bool bToStream>
-void CFieldDescriptor::RunSteps(char *pTo, const char *pFrom) const {
+inline void CFieldDescriptor::RunSteps(char *pTo, const char *pFrom) const {
     const TFieldCopyStep *pGroupEnd[STEP_GROUPS];
     for (int g = 0; g < STEP_GROUPS; g++) {
         pGroupEnd[g] = m_steps + m_nGroupEnd[g];
@@ -194,16 +194,7 @@ void CFieldDescriptor::StreamToStruct(void *pStruct, const void *pStream, int nS
     if (nStreamLength >= m_nStreamSize) {
         RunSteps<false>(pTo, pFrom);
     } else {
-        // A short frame: only the members wholly inside it are decoded.
-        for (int i = 0; i < m_nMemberCount; i++) {
-            const TFieldMember &member = m_members[i];
-            if (member.nStreamOffset + member.nSize <= nStreamLength) {
-                ConvertMember(member.nType, member.nSize, pTo + member.nStructOffset,
-                              pFrom + member.nStreamOffset);
-            } else {
-                ClearMember(member, pTo + member.nStructOffset);
-            }
-        }
+        DecodeShortFrame(pTo, pFrom, nStreamLength);
     }
     // The front may fill a text member to its last byte; the application
     // reads it as zero-terminated text.
@@ -211,6 +202,21 @@ void CFieldDescriptor::StreamToStruct(void *pStruct, const void *pStream, int nS
     // which would reload them on every turn.)
     for (const int *p = m_nTextEnds, *pEnd = m_nTextEnds + m_nTextCount; p != pEnd; p++) {
         pTo[*p] = '\0';
+    }
+}
+
+// A short frame: only the members wholly inside it are decoded. Kept out of
+// StreamToStruct so that the full frame, the usual case, runs the copy program
+// inline without the registers and stack this walk needs.
+void CFieldDescriptor::DecodeShortFrame(char *pTo, const char *pFrom, int nStreamLength) const {
+    for (int i = 0; i < m_nMemberCount; i++) {
+        const TFieldMember &member = m_members[i];
+        if (member.nStreamOffset + member.nSize <= nStreamLength) {
+            ConvertMember(member.nType, member.nSize, pTo + member.nStructOffset,
+                          pFrom + member.nStreamOffset);
+        } else {
+            ClearMember(member, pTo + member.nStructOffset);
+        }
     }
 }
 

@@ -87,6 +87,7 @@ private:
     void AddCopyStep(const TFieldMember &member);
     template <bool bToStream>
     void RunSteps(char *pTo, const char *pFrom) const;
+    void DecodeShortFrame(char *pTo, const char *pFrom, int nStreamLength) const;
 
     TFieldCopyStep m_steps[MAX_FIELD_MEMBERS];
     int m_nGroupEnd[STEP_GROUPS];  // group g holds the steps [end of g-1, end of g)
