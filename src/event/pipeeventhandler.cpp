@@ -127,6 +127,11 @@ void CPipeEventHandler::GetIds(int *pReadId, int *pWriteId) {
 }
 
 int CPipeEventHandler::HandleInput() {
+    // Reading the byte (and deferring its acknowledgement) takes a few
+    // microseconds that need not delay what the reactor was woken for. The
+    // reactor stays awake until its next wait, so what is handed over from
+    // here on is taken up by the next turn without a byte.
+    GetReactor()->AskForIds();
     // Nothing ever travels back on the pair: an acknowledgement sent by the
     // read would be work on the reactor's thread, between the wake-up and
     // what it was woken for.

@@ -19,7 +19,9 @@ public:
     CPipeEventHandler(CReactor *pReactor, int nBasePort);
     ~CPipeEventHandler() override;
 
-    // Consumes one wake-up byte.
+    // The reactor was woken for work handed over to it: its handlers take
+    // that work up first (AskForIds), so that a request leaves before the
+    // wake-up byte is read; then one byte is consumed.
     int HandleInput() override;
     void GetIds(int *pReadId, int *pWriteId) override;
     // Wakes the reactor after work was handed over to it: sends a byte when

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "event/eventhandler.h"
+
 CReactor::CReactor(const CClockSource *pClockSource)
     : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false) {}
 
@@ -19,6 +21,16 @@ void CReactor::RemoveIO(CEventHandler *pHandler) {
         if (pEntry == pHandler) {
             pEntry = nullptr;
             m_bPurge = true;
+        }
+    }
+}
+
+void CReactor::AskForIds() {
+    for (size_t i = 0; i < m_handlers.size(); i++) {
+        if (m_handlers[i] != nullptr) {
+            int nReadId = 0;
+            int nWriteId = 0;
+            m_handlers[i]->GetIds(&nReadId, &nWriteId);
         }
     }
 }

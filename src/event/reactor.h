@@ -16,6 +16,12 @@ public:
 
     void RegisterIO(CEventHandler *pHandler);
     void RemoveIO(CEventHandler *pHandler);
+    // Asks every handler for its ids now, outside the socket step, and drops
+    // them: handlers take up work handed over to them when asked (a session
+    // publishes its request flows and writes them), so that the wake-up
+    // handler has that work leave before it reads its wake-up byte. Reactor
+    // thread only; registers and removes nothing.
+    void AskForIds();
 
     // True from before the socket step looks at its pending work and asks its
     // handlers for their ids until its wait has ended, when that wait may

@@ -176,3 +176,60 @@ TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) 
     EXPECT_GT(pipe.GetBytesWritten(), 0u);
     flow.ClearAppendListener();
 }
+
+// Records, for each message it reads, whether the wake-up byte that the
+// append may have sent was still unread at that moment.
+class CByteWatchingFollower : public CFlowFollower {
+public:
+    CByteWatchingFollower(CReactor *pReactor, CFlow *pFlow, const CPipeEventHandler *pPipe)
+        : CFlowFollower(pReactor, pFlow), m_pPipe(pPipe) {}
+    void GetIds(int *pReadId, int *pWriteId) override {
+        const int nBefore = m_nRead.load();
+        const bool bByteUnread = m_pPipe->GetBytesRead() < m_pPipe->GetBytesWritten();
+        CFlowFollower::GetIds(pReadId, pWriteId);
+        if (m_nRead.load() > nBefore) {
+            m_bLastReadBeforeByte = bByteUnread;
+            m_nWatched = m_nRead.load();
+        }
+    }
+    std::atomic<bool> m_bLastReadBeforeByte{false};
+    std::atomic<int> m_nWatched{0};  // messages read, counted after the flag is set
+
+private:
+    const CPipeEventHandler *m_pPipe;
+};
+
+// Woken by a byte, the reactor takes up the appended message before it reads
+// the byte, so the message does not wait for the byte's read.
+TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
+    CSelectReactor reactor;
+    testing::internal::CaptureStdout();
+    CPipeEventHandler pipe(&reactor, BASE_PORT + 5);
+    testing::internal::GetCapturedStdout();
+    CLockedCachedFlow flow(false, 10000, 10000);
+    flow.SetAppendListener(&pipe);
+    CByteWatchingFollower follower(&reactor, &flow, &pipe);
+    ASSERT_TRUE(reactor.Create());
+    const unsigned int nStart = reactor.GetClock();
+    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));  // writing on
+
+    // The reactor's wait may end by itself between the look and the append;
+    // such an append is taken up without a byte, and the next one is tried.
+    bool bWoken = false;
+    for (int i = 0; i < 100 && !bWoken; i++) {
+        ASSERT_TRUE(WaitFor([&] { return reactor.IsWaiting(); }));
+        const unsigned int nWritten = pipe.GetBytesWritten();
+        const int message[2] = {0, i};
+        ASSERT_GE(flow.Append(message, sizeof(message)), 0);
+        ASSERT_TRUE(WaitFor([&] { return follower.m_nWatched.load() == i + 1; }));
+        bWoken = pipe.GetBytesWritten() > nWritten;
+        if (bWoken) {
+            EXPECT_TRUE(follower.m_bLastReadBeforeByte.load());
+        }
+    }
+    EXPECT_TRUE(bWoken);
+    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
+    reactor.Stop();
+    reactor.Join();
+    flow.ClearAppendListener();
+}
