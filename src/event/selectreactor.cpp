@@ -1,16 +1,10 @@
 #include "event/selectreactor.h"
 
+#include <chrono>
+
 #include "event/eventhandler.h"
 
-void CSelectReactor::DispatchIOs() {
-    // Announced before the pending work and the handlers' ids are looked at:
-    // what is handed over later sees the flag and wakes the wait.
-    SetWaiting(true);
-    const int nTimeout = HasPendingWork() ? 0 : IDLE_WAIT_MS;
-    if (nTimeout == 0) {
-        SetWaiting(false);
-    }
-
+void CSelectReactor::CollectIds() {
     PurgeRemoved();
     m_poller.Clear();
     for (CEventHandler *pHandler : m_handlers) {
@@ -27,15 +21,47 @@ void CSelectReactor::DispatchIOs() {
             m_poller.AddWrite(nWriteId);
         }
     }
+}
 
-    int nReady = 0;
-    if (m_poller.IsEmpty()) {
-        Sleep(nTimeout);
-    } else {
-        nReady = m_poller.Wait(nTimeout);
+int CSelectReactor::BusyPoll() {
+    typedef std::chrono::steady_clock Clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::microseconds(m_nBusyPollMicroseconds);
+    for (;;) {
+        const int nReady = m_poller.Wait(0);
+        if (nReady > 0 || HasPendingWork() || Clock::now() >= deadline) {
+            return nReady;
+        }
+        // Not waiting: a hand-over sends no wake-up now and is taken up here.
+        CollectIds();
     }
-    SetWaiting(false);
+}
+
+void CSelectReactor::DispatchIOs() {
+    int nReady = 0;
+    const bool bBusyPoll = m_nBusyPollMicroseconds > 0 && m_bSocketsWereReady;
+    if (bBusyPoll && !HasPendingWork()) {
+        CollectIds();
+        nReady = BusyPoll();
+    }
+    if (nReady == 0) {
+        // Announced before the pending work and the handlers' ids are looked
+        // at: what is handed over later sees the flag and wakes the wait.
+        SetWaiting(true);
+        const int nTimeout = HasPendingWork() ? 0 : IDLE_WAIT_MS;
+        if (nTimeout == 0) {
+            SetWaiting(false);
+        }
+        CollectIds();
+        if (m_poller.IsEmpty()) {
+            Sleep(nTimeout);
+        } else {
+            nReady = m_poller.Wait(nTimeout);
+        }
+        SetWaiting(false);
+    }
     SyncTime();
+    m_bSocketsWereReady = nReady > 0;
     if (nReady == 0) {
         return;
     }

@@ -108,7 +108,13 @@ private:
     // once the loop has ended and no handler is on the stack any more.
     class CWorkerReactor : public CSelectReactor {
     public:
-        explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {}
+        // After an answer the worker stays awake this long for the next
+        // request (an application thread woken by the answer sends it within
+        // tens of microseconds), and after a request for its answer.
+        static const unsigned int BUSY_POLL_US = 50;
+        explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {
+            SetBusyPoll(BUSY_POLL_US);
+        }
         void ReleaseAfterLoop(CTraderApiEngine *pEngine) { m_pReleased = pEngine; }
         void OnStopped() override;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 #include <utility>
@@ -108,25 +109,71 @@ TEST(PipeEventHandler, NotifyWritesOnlyWhileTheReactorWaits) {
 }
 
 // Follows a flow on the reactor thread, as the FTDC publisher does: every
-// message is read when the reactor asks for its ids.
+// message is read when the reactor asks for its ids. Notes whether the
+// pair's last wake-up byte was still unread when it last read messages.
 class CFlowFollower : public CEventHandler {
 public:
-    CFlowFollower(CReactor *pReactor, CFlow *pFlow) : CEventHandler(pReactor) {
+    CFlowFollower(CReactor *pReactor, CFlow *pFlow, const CPipeEventHandler *pPipe)
+        : CEventHandler(pReactor), m_pPipe(pPipe) {
         m_reader.AttachFlow(pFlow, 0);
         pReactor->RegisterIO(this);
     }
     void GetIds(int *, int *) override {
+        const bool bByteUnread = m_pPipe->GetBytesRead() < m_pPipe->GetBytesWritten();
         int message[2];
+        int nRead = 0;
         while (m_reader.GetNext(message, sizeof(message)) == sizeof(message)) {
             m_messages.push_back({message[0], message[1]});
-            m_nRead++;
+            nRead++;
+        }
+        if (nRead > 0) {
+            m_bLastReadWithByteUnread = bByteUnread;
+            m_nRead += nRead;  // after the flag, which a reader of the count may look at
         }
     }
     std::vector<std::pair<int, int>> m_messages;  // reactor thread until it stops
     std::atomic<int> m_nRead{0};
+    std::atomic<bool> m_bLastReadWithByteUnread{false};
 
 private:
+    const CPipeEventHandler *m_pPipe;
     CFlowReader m_reader;
+};
+
+// A reactor with a wake-up pair and a flow whose appends wake it and which a
+// follower reads on the reactor thread.
+struct TPipeRig {
+    explicit TPipeRig(int nBasePort, unsigned int nBusyPollMicroseconds = 0)
+        : flow(false, 10000, 10000) {
+        reactor.SetBusyPoll(nBusyPollMicroseconds);
+        testing::internal::CaptureStdout();
+        pipe.reset(new CPipeEventHandler(&reactor, nBasePort));
+        testing::internal::GetCapturedStdout();
+        flow.SetAppendListener(pipe.get());
+        follower.reset(new CFlowFollower(&reactor, &flow, pipe.get()));
+    }
+    ~TPipeRig() {
+        Stop();
+        flow.ClearAppendListener();
+    }
+    // Starts the reactor; true once the pair writes (its first counting
+    // window of 15 ms has passed).
+    bool Start() {
+        if (!reactor.Create()) {
+            return false;
+        }
+        const unsigned int nStart = reactor.GetClock();
+        return WaitFor([&] { return reactor.GetClock() - nStart > 20; });
+    }
+    void Stop() {
+        reactor.Stop();
+        reactor.Join();
+    }
+
+    CSelectReactor reactor;
+    std::unique_ptr<CPipeEventHandler> pipe;
+    CLockedCachedFlow flow;
+    std::unique_ptr<CFlowFollower> follower;
 };
 
 // Threads append with pauses that let the reactor fall asleep between their
@@ -136,16 +183,11 @@ private:
 TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) {
     const int THREADS = 8;
     const int PER_THREAD = 300;
-    CSelectReactor reactor;
-    testing::internal::CaptureStdout();
-    CPipeEventHandler pipe(&reactor, BASE_PORT + 4);
-    testing::internal::GetCapturedStdout();
-    CLockedCachedFlow flow(false, 10000, 10000);
-    flow.SetAppendListener(&pipe);
-    CFlowFollower follower(&reactor, &flow);
-    ASSERT_TRUE(reactor.Create());
-    const unsigned int nStart = reactor.GetClock();
-    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));  // writing on
+    TPipeRig rig(BASE_PORT + 4);
+    CLockedCachedFlow &flow = rig.flow;
+    CPipeEventHandler &pipe = *rig.pipe;
+    CFlowFollower &follower = *rig.follower;
+    ASSERT_TRUE(rig.Start());
 
     std::vector<std::thread> threads;
     for (int t = 0; t < THREADS; t++) {
@@ -163,8 +205,7 @@ TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) 
     }
     EXPECT_TRUE(WaitFor([&] { return follower.m_nRead.load() == THREADS * PER_THREAD; }));
     EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
-    reactor.Stop();
-    reactor.Join();
+    rig.Stop();
 
     ASSERT_EQ(static_cast<size_t>(THREADS * PER_THREAD), follower.m_messages.size());
     std::vector<int> next(THREADS, 0);
@@ -174,62 +215,50 @@ TEST(PipeEventHandler, AppendsFromManyThreadsAllReachTheSleepingReactorInOrder) 
         EXPECT_EQ(next[static_cast<size_t>(message.first)]++, message.second);
     }
     EXPECT_GT(pipe.GetBytesWritten(), 0u);
-    flow.ClearAppendListener();
 }
-
-// Records, for each message it reads, whether the wake-up byte that the
-// append may have sent was still unread at that moment.
-class CByteWatchingFollower : public CFlowFollower {
-public:
-    CByteWatchingFollower(CReactor *pReactor, CFlow *pFlow, const CPipeEventHandler *pPipe)
-        : CFlowFollower(pReactor, pFlow), m_pPipe(pPipe) {}
-    void GetIds(int *pReadId, int *pWriteId) override {
-        const int nBefore = m_nRead.load();
-        const bool bByteUnread = m_pPipe->GetBytesRead() < m_pPipe->GetBytesWritten();
-        CFlowFollower::GetIds(pReadId, pWriteId);
-        if (m_nRead.load() > nBefore) {
-            m_bLastReadBeforeByte = bByteUnread;
-            m_nWatched = m_nRead.load();
-        }
-    }
-    std::atomic<bool> m_bLastReadBeforeByte{false};
-    std::atomic<int> m_nWatched{0};  // messages read, counted after the flag is set
-
-private:
-    const CPipeEventHandler *m_pPipe;
-};
 
 // Woken by a byte, the reactor takes up the appended message before it reads
 // the byte, so the message does not wait for the byte's read.
 TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
-    CSelectReactor reactor;
-    testing::internal::CaptureStdout();
-    CPipeEventHandler pipe(&reactor, BASE_PORT + 5);
-    testing::internal::GetCapturedStdout();
-    CLockedCachedFlow flow(false, 10000, 10000);
-    flow.SetAppendListener(&pipe);
-    CByteWatchingFollower follower(&reactor, &flow, &pipe);
-    ASSERT_TRUE(reactor.Create());
-    const unsigned int nStart = reactor.GetClock();
-    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));  // writing on
-
+    TPipeRig rig(BASE_PORT + 5);
+    ASSERT_TRUE(rig.Start());
     // The reactor's wait may end by itself between the look and the append;
     // such an append is taken up without a byte, and the next one is tried.
     bool bWoken = false;
     for (int i = 0; i < 100 && !bWoken; i++) {
-        ASSERT_TRUE(WaitFor([&] { return reactor.IsWaiting(); }));
-        const unsigned int nWritten = pipe.GetBytesWritten();
+        ASSERT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
+        const unsigned int nWritten = rig.pipe->GetBytesWritten();
         const int message[2] = {0, i};
-        ASSERT_GE(flow.Append(message, sizeof(message)), 0);
-        ASSERT_TRUE(WaitFor([&] { return follower.m_nWatched.load() == i + 1; }));
-        bWoken = pipe.GetBytesWritten() > nWritten;
+        ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
+        ASSERT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == i + 1; }));
+        bWoken = rig.pipe->GetBytesWritten() > nWritten;
         if (bWoken) {
-            EXPECT_TRUE(follower.m_bLastReadBeforeByte.load());
+            EXPECT_TRUE(rig.follower->m_bLastReadWithByteUnread.load());
         }
     }
     EXPECT_TRUE(bWoken);
-    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
-    reactor.Stop();
-    reactor.Join();
-    flow.ClearAppendListener();
+    EXPECT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
+}
+
+// A busy-polling reactor stays awake after a step in which a socket was
+// ready: work handed over meanwhile is taken up without a wake-up byte. (The
+// busy-poll time is long enough that the test always appends within it; the
+// stop event ends it early.)
+TEST(PipeEventHandler, BusyPollingReactorTakesAHandOverWithoutAByte) {
+    TPipeRig rig(BASE_PORT + 6, 10 * 1000 * 1000);
+    ASSERT_TRUE(rig.Start());
+    // A wake-up byte makes the pipe's socket ready: the reactor busy-polls after it.
+    ASSERT_TRUE(WaitFor([&] {
+        if (rig.reactor.IsWaiting()) {
+            rig.pipe->Notify();
+        }
+        return rig.pipe->GetBytesWritten() > 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
+    const unsigned int nWritten = rig.pipe->GetBytesWritten();
+    EXPECT_FALSE(rig.reactor.IsWaiting());
+    const int message[2] = {0, 0};
+    ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
+    EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
+    EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
 }
