@@ -109,8 +109,8 @@ TEST(PipeEventHandler, NotifyWritesOnlyWhileTheReactorWaits) {
 }
 
 // Follows a flow on the reactor thread, as the FTDC publisher does: every
-// message is read when the reactor asks for its ids. Notes whether the
-// pair's last wake-up byte was still unread when it last read messages.
+// message is read when the reactor asks for its ids. Notes how many wake-up
+// bytes the pair had read when it last read messages.
 class CFlowFollower : public CEventHandler {
 public:
     CFlowFollower(CReactor *pReactor, CFlow *pFlow, const CPipeEventHandler *pPipe)
@@ -119,7 +119,7 @@ public:
         pReactor->RegisterIO(this);
     }
     void GetIds(int *, int *) override {
-        const bool bByteUnread = m_pPipe->GetBytesRead() < m_pPipe->GetBytesWritten();
+        const unsigned int nBytesRead = m_pPipe->GetBytesRead();
         int message[2];
         int nRead = 0;
         while (m_reader.GetNext(message, sizeof(message)) == sizeof(message)) {
@@ -127,13 +127,13 @@ public:
             nRead++;
         }
         if (nRead > 0) {
-            m_bLastReadWithByteUnread = bByteUnread;
+            m_nBytesReadAtLastRead = nBytesRead;
             m_nRead += nRead;  // after the flag, which a reader of the count may look at
         }
     }
     std::vector<std::pair<int, int>> m_messages;  // reactor thread until it stops
     std::atomic<int> m_nRead{0};
-    std::atomic<bool> m_bLastReadWithByteUnread{false};
+    std::atomic<unsigned int> m_nBytesReadAtLastRead{0};
 
 private:
     const CPipeEventHandler *m_pPipe;
@@ -228,12 +228,13 @@ TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
     for (int i = 0; i < 100 && !bWoken; i++) {
         ASSERT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
         const unsigned int nWritten = rig.pipe->GetBytesWritten();
+        const unsigned int nRead = rig.pipe->GetBytesRead();
         const int message[2] = {0, i};
         ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
         ASSERT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == i + 1; }));
         bWoken = rig.pipe->GetBytesWritten() > nWritten;
         if (bWoken) {
-            EXPECT_TRUE(rig.follower->m_bLastReadWithByteUnread.load());
+            EXPECT_EQ(nRead, rig.follower->m_nBytesReadAtLastRead.load());
         }
     }
     EXPECT_TRUE(bWoken);
