@@ -12,6 +12,10 @@
 
 namespace {
 
+// Written batches kept to be filled again: a few, enough for the commits
+// that follow each other while the writer writes.
+const size_t SPARE_BATCHES = 4;
+
 const char SCHEMA[] =
     // Large pages for a new file (a file's page size is fixed once it is in
     // the write-ahead mode below): fewer pages and log frames per row written.
@@ -333,12 +337,17 @@ void CStateStore::WriteBatches() {
         }
         sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
         lock.lock();
-        for (std::unique_ptr<TBatch> &pBatch : batches) {
-            m_spare.push_back(std::move(pBatch));
+        while (!batches.empty() && m_spare.size() < SPARE_BATCHES) {
+            m_spare.push_back(std::move(batches.back()));
+            batches.pop_back();
         }
-        batches.clear();
         m_bWriting = false;
         m_changed.notify_all();
+        // The room of batches beyond the spares (left by a burst) goes back to
+        // the system, outside the lock that the simulator's thread takes.
+        lock.unlock();
+        batches.clear();
+        lock.lock();
     }
 }
 
