@@ -1,5 +1,6 @@
 #include "exchange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -637,20 +638,31 @@ void CExchange::PublishToInvestorUsers(const std::string &sBroker, const std::st
     }
 }
 
+// Without a store nothing is noted: nothing would ever write it.
 void CExchange::SaveOrder(const TSimOrder &order) {
-    m_changedOrders.insert(order.nIndex);
+    if (m_pStore != nullptr) {
+        m_changedOrders.push_back(order.nIndex);
+    }
 }
 
 void CExchange::SaveAccount(const TSimAccount &account) {
-    m_changedAccounts.insert(account.sBroker + "/" + account.sInvestor);
+    if (m_pStore != nullptr) {
+        m_changedAccounts.insert(account.sBroker + "/" + account.sInvestor);
+    }
 }
 
 void CExchange::SavePosition(const TSimPosition &position) {
-    m_changedPositions.insert(static_cast<size_t>(&position - m_positions.data()));
+    if (m_pStore != nullptr) {
+        m_changedPositions.insert(static_cast<size_t>(&position - m_positions.data()));
+    }
 }
 
 void CExchange::WriteChanges() {
     if (m_pStore != nullptr) {
+        // An order noted several times since the last commit is written once.
+        std::sort(m_changedOrders.begin(), m_changedOrders.end());
+        m_changedOrders.erase(std::unique(m_changedOrders.begin(), m_changedOrders.end()),
+                              m_changedOrders.end());
         for (size_t nOrder : m_changedOrders) {
             m_pStore->SaveOrder(m_orders[nOrder]);
         }

@@ -204,7 +204,7 @@ private:
     std::vector<TMatchFill> m_fills;
     std::string m_sNow;
     unsigned int m_nNowSeconds = 0;
-    std::set<size_t> m_changedOrders;  // positions in m_orders
+    std::vector<size_t> m_changedOrders;  // positions in m_orders, repeats included
     std::set<std::string> m_changedAccounts;
     std::set<size_t> m_changedPositions;             // positions in m_positions
     std::unique_ptr<CMarketDataFeed> m_pMarketData;  // null: market data off
