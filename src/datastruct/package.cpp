@@ -13,7 +13,7 @@ void CSharedBuffer::Release() {
     }
 }
 
-CPackage::CPackage() : m_pBuffer(nullptr), m_pHead(nullptr), m_pTail(nullptr), m_nHeadRoom(0) {}
+CPackage::CPackage() : m_pHead(nullptr), m_pBuffer(nullptr), m_pTail(nullptr), m_nHeadRoom(0) {}
 
 CPackage::~CPackage() {
     Release();

@@ -98,8 +98,12 @@ private:
     // Attach to another buffer (or to none).
     void AttachBuffer(CPackage *pOther);
 
-    CSharedBuffer *m_pBuffer;
+    // Head and tail are not neighbours: a layer moves the head (an 8-byte
+    // store) just before the layer above reads head and tail, and a 16-byte
+    // load of both that the compiler may make of neighbours cannot be served
+    // from that store, which stalls every package on every layer.
     char *m_pHead;
+    CSharedBuffer *m_pBuffer;
     char *m_pTail;
     int m_nHeadRoom;
 };
