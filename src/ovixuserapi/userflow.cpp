@@ -128,35 +128,49 @@ static int FormatCountLine(char (&szLine)[32], uint16_t wPhaseNo, int nCount) {
     return 17;
 }
 
+const int COUNT_FIRST_DIGIT = 6;
+const int COUNT_LAST_DIGIT = 15;
+
 // Adds one to the count of a line "%5d,%10d\n" whose count is at least 0, in
-// place; false (the line unchanged) when the sum needs an eleventh digit.
-static bool IncrementCountLine(char *pszLine) {
-    const int FIRST_DIGIT = 6;
-    const int LAST_DIGIT = 15;
-    int i = LAST_DIGIT;
-    while (i >= FIRST_DIGIT && pszLine[i] == '9') {
+// place: the position of the leftmost digit that changed, or -1 (the line
+// unchanged) when the sum needs an eleventh digit.
+static int IncrementCountLine(char *pszLine) {
+    int i = COUNT_LAST_DIGIT;
+    while (i >= COUNT_FIRST_DIGIT && pszLine[i] == '9') {
         i--;
     }
-    if (i < FIRST_DIGIT) {
-        return false;
+    if (i < COUNT_FIRST_DIGIT) {
+        return -1;
     }
     pszLine[i] = pszLine[i] == ' ' ? '1' : static_cast<char>(pszLine[i] + 1);
-    for (int j = i + 1; j <= LAST_DIGIT; j++) {
+    for (int j = i + 1; j <= COUNT_LAST_DIGIT; j++) {
         pszLine[j] = '0';
     }
-    return true;
+    return i;
 }
 
 bool CUserFlow::SaveNextCount() {
     // The saved line is the one of the count before this one (every change
     // of phase or count saves), and it has the fixed length while the count
     // before was at least 0.
-    if (m_pMapped == nullptr || m_nCount <= 0 || !IncrementCountLine(m_szLine)) {
+    if (m_pMapped == nullptr || m_nCount <= 0) {
         return false;
     }
-    // One copy of the whole line, as Save makes: a crash leaves the line of
-    // the count before or after it.
-    std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
+    const int nChanged = IncrementCountLine(m_szLine);
+    if (nChanged < 0) {
+        return false;
+    }
+    // The file holds the line before the increment. Nine counts in ten
+    // change the last digit alone: that one byte is stored (a copy of the
+    // line would read it back just after the byte was written, which the
+    // processor serves slowly). With a carry the whole line is stored at
+    // once, as Save does, so that a crash leaves the line of the count before
+    // or after it, never digits of both.
+    if (nChanged == COUNT_LAST_DIGIT) {
+        m_pMapped[COUNT_LAST_DIGIT] = m_szLine[COUNT_LAST_DIGIT];
+    } else {
+        std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
+    }
     return true;
 }
 

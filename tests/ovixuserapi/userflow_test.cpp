@@ -74,6 +74,14 @@ TEST_F(UserFlowTest, AppendCarriesTheDigitsOfTheSavedCount) {
         EXPECT_EQ(c.nCount + 1, pFlow->GetCount());
         EXPECT_EQ(c.pszAfterAppend, Line());
     }
+    // Appends one after another, across carries.
+    pFlow->Truncate(97);
+    const char *RUN[] = {" 9856,        98\n", " 9856,        99\n", " 9856,       100\n",
+                         " 9856,       101\n"};
+    for (const char *pszLine : RUN) {
+        pFlow->Append("p", 1);
+        EXPECT_EQ(pszLine, Line());
+    }
 }
 
 TEST_F(UserFlowTest, RestartWithReuseResumesPhaseAndCount) {
