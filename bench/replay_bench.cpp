@@ -5,8 +5,9 @@
 // and from the same child, a bare read loop takes the same bytes with reads of
 // the size the library reads the socket with, and again with reads of the
 // sessions' receive buffer. They take turns, three rounds each; reported: the
-// medians, and the ratio of the library's to each bare one. Each rate runs
-// from the first byte (or callback) to the last.
+// medians, the ratio of the library's to each bare one, and the process's
+// CPU time per package of each. Each rate runs from the first byte (or
+// callback) to the last.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,14 +52,25 @@ void RunChild(const CChildFront::CChildSide &side) {
     }
 }
 
-// Packages per second of a bare loop reading the replay nReadSize bytes at a
-// time.
-double BareReadLoopRate(unsigned short nPort, int nReadSize) {
+// A replay's packages per second, and the process's CPU time per package
+// (user and system, all threads) over the same span.
+struct TRate {
+    double dPerSecond;
+    double dCpuNanoseconds;
+};
+
+double CpuNanosecondsPerPackage(std::clock_t first, std::clock_t last) {
+    return static_cast<double>(last - first) / CLOCKS_PER_SEC * 1e9 / RETURNS;
+}
+
+// A bare loop reading the replay nReadSize bytes at a time.
+TRate BareReadLoopRate(unsigned short nPort, int nReadSize) {
     const OsSocket client = ConnectToLoopback(nPort);
     std::vector<char> buffer(static_cast<size_t>(nReadSize));
     const long long nTotal = static_cast<long long>(RETURNS) * PACKAGE_BYTES;
     long long nRead = 0;
     Clock::time_point start;
+    std::clock_t cpuStart = 0;
     while (nRead < nTotal) {
         const int n = OsRecv(client, buffer.data(), nReadSize);
         if (n <= 0) {
@@ -65,33 +78,38 @@ double BareReadLoopRate(unsigned short nPort, int nReadSize) {
         }
         if (nRead == 0) {
             start = Clock::now();
+            cpuStart = std::clock();
         }
         nRead += n;
     }
     const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::clock_t cpuEnd = std::clock();
     OsCloseSocket(client);
-    return RETURNS / dSeconds;
+    return {RETURNS / dSeconds, CpuNanosecondsPerPackage(cpuStart, cpuEnd)};
 }
 
 class CReplaySpi : public COvixFtdcTraderCallback {
 public:
-    // The clock is read twice in the replay only, so that the callback costs
-    // what an application's cheapest one would.
+    // The clocks are read for the first and the last return only, so that the
+    // callback costs what an application's cheapest one would.
     void OnRtnOrder(CFTDOvixOrderField *) override {
         const int nCount = m_nOrders.load(std::memory_order_relaxed) + 1;
         if (nCount == 1 || nCount == RETURNS) {
             (nCount == 1 ? m_firstAt : m_lastAt).store(Clock::now().time_since_epoch().count());
+            (nCount == 1 ? m_firstCpu : m_lastCpu).store(std::clock());
         }
         m_nOrders.store(nCount, std::memory_order_release);
     }
     std::atomic<int> m_nOrders{0};
     std::atomic<Clock::rep> m_firstAt{0};
     std::atomic<Clock::rep> m_lastAt{0};
+    std::atomic<std::clock_t> m_firstCpu{0};
+    std::atomic<std::clock_t> m_lastCpu{0};
 };
 
-// Callbacks per second of a client on the public API replaying the private
-// topic from the start, its count file kept in /tmp.
-double LibraryReplayRate(unsigned short nPort) {
+// A client on the public API replaying the private topic from the start
+// into its callbacks, its count file kept in /tmp.
+TRate LibraryReplayRate(unsigned short nPort) {
     const std::string path = "/tmp/ovix_bench_replay_";
     std::remove((path + "Private.con").c_str());
     std::remove((path + "TraderApiresume.con").c_str());
@@ -107,10 +125,16 @@ double LibraryReplayRate(unsigned short nPort) {
     }
     const Clock::duration elapsed(spi.m_lastAt.load() - spi.m_firstAt.load());
     pApi->Release();
-    return (RETURNS - 1) / std::chrono::duration<double>(elapsed).count();
+    return {(RETURNS - 1) / std::chrono::duration<double>(elapsed).count(),
+            CpuNanosecondsPerPackage(spi.m_firstCpu.load(), spi.m_lastCpu.load())};
 }
 
-double Median(std::vector<double> values) {
+// The median of the rounds' rates or CPU times.
+double Median(const std::vector<TRate> &rates, double TRate::*pFigure) {
+    std::vector<double> values;
+    for (const TRate &rate : rates) {
+        values.push_back(rate.*pFigure);
+    }
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
 }
@@ -124,9 +148,9 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     // The library reads the socket READ_AHEAD_SIZE bytes at a time and hands
     // the sessions pieces of their buffer's size; the bare loop reads with
     // each size.
-    std::vector<double> library;
-    std::vector<double> bare;
-    std::vector<double> bareSessionReads;
+    std::vector<TRate> library;
+    std::vector<TRate> bare;
+    std::vector<TRate> bareSessionReads;
     for (auto _ : state) {
         for (int i = 0; i < ROUNDS; i++) {
             bare.push_back(BareReadLoopRate(child.GetPort(1), CTcpChannel::READ_AHEAD_SIZE));
@@ -136,15 +160,22 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
         }
     }
     for (int i = 0; i < ROUNDS; i++) {
-        state.counters["round" + std::to_string(i + 1) + "_x_bare"] = library[i] / bare[i];
+        state.counters["round" + std::to_string(i + 1) + "_x_bare"] =
+            library[i].dPerSecond / bare[i].dPerSecond;
     }
-    state.counters["callbacks_per_s"] = Median(library);
-    state.counters["bare_pkgs_per_s"] = Median(bare);
+    const double dLibrary = Median(library, &TRate::dPerSecond);
+    state.counters["callbacks_per_s"] = dLibrary;
+    state.counters["cpu_ns_per_callback"] = Median(library, &TRate::dCpuNanoseconds);
+    state.counters["bare_pkgs_per_s"] = Median(bare, &TRate::dPerSecond);
+    state.counters["bare_cpu_ns_per_pkg"] = Median(bare, &TRate::dCpuNanoseconds);
     state.counters["bare_read_size"] = CTcpChannel::READ_AHEAD_SIZE;
-    state.counters["x_bare"] = Median(library) / Median(bare);
-    state.counters["bare_session_reads_pkgs_per_s"] = Median(bareSessionReads);
+    state.counters["x_bare"] = dLibrary / Median(bare, &TRate::dPerSecond);
+    state.counters["bare_session_reads_pkgs_per_s"] = Median(bareSessionReads, &TRate::dPerSecond);
+    state.counters["bare_session_reads_cpu_ns_per_pkg"] =
+        Median(bareSessionReads, &TRate::dCpuNanoseconds);
     state.counters["session_read_size"] = CFramedSession::RECV_BUFFER_SIZE;
-    state.counters["x_bare_session_reads"] = Median(library) / Median(bareSessionReads);
+    state.counters["x_bare_session_reads"] =
+        dLibrary / Median(bareSessionReads, &TRate::dPerSecond);
 }
 
 }  // namespace
