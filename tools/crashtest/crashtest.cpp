@@ -201,12 +201,14 @@ int RunDriver(const char *pszSelf, int nCrashes, unsigned int nPackages, unsigne
         // The last run is left to take the rest of the topic.
         const bool bCrash = nRun < nCrashes;
         const size_t nWanted = bCrash ? taken(random) : nPackages;
+        // A run also ends once the whole topic is counted: a fast replay may
+        // finish it before the last crash, and that run would wait for
+        // packages that no longer come.
         const bool bReached = PollFor(
             [&] {
                 int nCount = 0;
-                return bCrash
-                           ? FileSize(deliveries) / sizeof(uint32_t) >= nRunStart + nWanted
-                           : ReadCount(countFile, &nCount) && nCount >= static_cast<int>(nPackages);
+                return (bCrash && FileSize(deliveries) / sizeof(uint32_t) >= nRunStart + nWanted) ||
+                       (ReadCount(countFile, &nCount) && nCount >= static_cast<int>(nPackages));
             },
             std::chrono::seconds(120));
         if (!bReached && (!bCrash || nStored < static_cast<int>(nPackages))) {
