@@ -230,6 +230,40 @@ def timerheap():
         write("timerheap", name, struct.pack(">I", base) + b"".join(ops))
 
 
+def tlsinput():
+    """The server's newest version, then operations (see tlsinput_fuzz.cpp)."""
+    def send(data):
+        return bytes([0, len(data) - 1]) + data
+
+    def inject(data):
+        return bytes([1, len(data) - 1]) + data
+
+    def read(size):
+        return bytes([2, (size - 1) // 16])
+
+    close = bytes([3])
+
+    def client_write(size):
+        return bytes([4, size - 1])
+
+    # A TLS 1.2 application data record header and a handshake record header.
+    app_record = bytes([0x17, 0x03, 0x03, 0x00, 0x20]) + bytes(0x20)
+    handshake_record = bytes([0x16, 0x03, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00])
+    for name, (version, ops) in {
+        "data-in-small-reads": (0, [send(b"hello front"), read(1), read(3), read(16),
+                                    send(bytes(200)), read(4096)]),
+        "data-then-close": (1, [send(b"x" * 100), send(b"y" * 100), close, read(17), read(4096)]),
+        "tls10-records-and-writes": (2, [send(b"abc" * 30), client_write(50), read(33),
+                                         client_write(200), read(4096)]),
+        "forged-application-record": (0, [send(b"before"), inject(app_record), read(4096),
+                                          read(4096)]),
+        "truncated-header": (1, [inject(bytes([0x17, 0x03])), read(16)]),
+        "handshake-after-handshake": (1, [inject(handshake_record), send(b"after"), read(64)]),
+        "held-input": (0, [send(bytes(range(256))), read(1), read(1), read(4096)]),
+    }.items():
+        write("tlsinput", name, bytes([version]) + b"".join(ops))
+
+
 if __name__ == "__main__":
     receivepath()
     nameserver()
@@ -239,3 +273,4 @@ if __name__ == "__main__":
     countfile()
     resumefile()
     timerheap()
+    tlsinput()
