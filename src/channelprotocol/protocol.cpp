@@ -42,7 +42,10 @@ int CProtocol::Pop(CPackage *pData, CProtocol * /*pLower*/) {
         }
         pData->Pop(nLength);
     }
-    m_pRecvPackage->Release();
+    // The receive package keeps its share of the buffer it last looked at
+    // (the buffer lives until its last share goes): the next data mostly
+    // comes in the same buffer, and attaching to it again is then a copy of
+    // the window.
     return nResult;
 }
 
