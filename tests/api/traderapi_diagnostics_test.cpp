@@ -12,6 +12,7 @@
 #include "channeltestkit.h"
 #include "network/servicename.h"
 #include "platform/ossocket.h"
+#include "silentlistener.h"
 #include "tcpnetwork/tcpserver.h"
 #include "traderapi_fixture.h"
 
@@ -103,6 +104,20 @@ TEST_F(TraderApiDiagnosticsTest, ARefusedAttemptIsLoggedWithTheSystemsText) {
                        OsSocketErrorText(OsConnectionRefusedError()));
     }));
     EXPECT_FALSE(m_spi.Has("up"));
+}
+
+// An attempt that hangs, cut short by Release, is logged as given up.
+TEST_F(TraderApiDiagnosticsTest, AnAttemptCutShortByReleaseIsLoggedAsGivenUp) {
+    CSilentListener listener(0);
+    listener.FillQueue();
+    const int nHanging = listener.CountHangingAttempts();
+    const std::string front = "tcp://127.0.0.1:" + std::to_string(listener.GetPort());
+    COvixFtdcTraderApi *pApi = Start(front);
+    ASSERT_TRUE(WaitFor([&] { return listener.CountHangingAttempts() == nHanging + 1; }));
+    Release(pApi);
+    EXPECT_TRUE(HasLine(front +
+                        ",not connected: connecting to 127.0.0.1: given up, the connecting was "
+                        "stopped"));
 }
 
 TEST_F(TraderApiDiagnosticsTest, AFrontNamedByHostNameIsReachedAndItsLossLogged) {
