@@ -16,6 +16,7 @@
 #include "frontserver.h"
 #include "frontsim/simtestconfig.h"
 #include "ovixuserapi/flowdir.h"
+#include "platform/ossocket.h"
 #include "simadmin.h"
 #include "sslnetwork/tlstestkit.h"
 #include "statestore.h"
@@ -462,6 +463,14 @@ TEST_F(FrontSimTest, SilenceDelayAndCompressionChangeOnlyTheAnswers) {
 
 TEST_F(FrontSimTest, RefusedConnectionsAreAcceptedAgainOnCommand) {
     ASSERT_TRUE(Admin("accept off")["ok"].get<bool>());
+    // The port stays the simulator's while it refuses, so nothing else can
+    // take it before connections are accepted again.
+    unsigned int nLoopback = 0;
+    ASSERT_TRUE(OsParseIpv4("127.0.0.1", &nLoopback));
+    const OsSocket other = OsCreateTcpSocket();
+    ASSERT_NE(OS_INVALID_SOCKET, other);
+    EXPECT_FALSE(OsBind(other, nLoopback, static_cast<unsigned short>(m_pServer->GetPort())));
+    OsCloseSocket(other);
     m_clients.emplace_back(new TClient);
     TClient &client = *m_clients.back();
     client.pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_dir.File("late-").c_str());

@@ -59,10 +59,10 @@ void CFrontServer::SetDelay(int nMilliseconds) {
 
 bool CFrontServer::SetAccepting(bool bAccept, std::string *pError) {
     if (!bAccept) {
-        m_pListener->Close();
+        m_pListener->Pause();
         return true;
     }
-    return m_pListener->IsListening() || m_pListener->Listen(m_sHost, m_nPort, pError);
+    return m_pListener->Resume(pError);
 }
 
 void CFrontServer::SetCompressed(bool bCompressed) {

@@ -16,6 +16,7 @@ CFrontListener::CFrontListener(CReactor *pReactor, Acceptor accept, Refusal refu
       m_refuse(refuse),
       m_pTls(pTls),
       m_nSocket(OS_INVALID_SOCKET),
+      m_bListening(false),
       m_nPort(0) {}
 
 CFrontListener::~CFrontListener() {
@@ -46,6 +47,8 @@ bool CFrontListener::Listen(const std::string &sHost, int nPort, std::string *pE
     unsigned short nBound = 0;
     OsGetSockName(socket, nullptr, &nBound);
     m_nSocket = socket;
+    m_bListening = true;
+    m_sHost = sHost;
     m_nPort = nBound;
     return true;
 }
@@ -55,10 +58,42 @@ void CFrontListener::Close() {
         OsCloseSocket(m_nSocket);
         m_nSocket = OS_INVALID_SOCKET;
     }
+    m_bListening = false;
+}
+
+void CFrontListener::Pause() {
+    if (!m_bListening) {
+        return;
+    }
+    Close();
+    unsigned int nAddress = 0;
+    OsParseIpv4(m_sHost.c_str(), &nAddress);
+    const OsSocket held = OsCreateTcpSocket();
+    if (held == OS_INVALID_SOCKET) {
+        return;
+    }
+    OsSetReuseAddress(held);
+    if (OsBind(held, nAddress, static_cast<unsigned short>(m_nPort)) && OsSetNonBlocking(held)) {
+        m_nSocket = held;
+    } else {
+        OsCloseSocket(held);
+    }
+}
+
+bool CFrontListener::Resume(std::string *pError) {
+    if (m_bListening) {
+        return true;
+    }
+    if (m_nSocket != OS_INVALID_SOCKET && OsListen(m_nSocket, BACKLOG)) {
+        m_bListening = true;
+        return true;
+    }
+    // The port could not be held: ask for it again.
+    return Listen(m_sHost, m_nPort, pError);
 }
 
 void CFrontListener::GetIds(int *pReadId, int *pWriteId) {
-    *pReadId = m_nSocket != OS_INVALID_SOCKET ? m_nSocket : 0;
+    *pReadId = m_bListening ? m_nSocket : 0;
     *pWriteId = 0;
 }
 

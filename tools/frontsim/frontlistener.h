@@ -32,7 +32,15 @@ public:
     // reason when it cannot.
     bool Listen(const std::string &sHost, int nPort, std::string *pError);
     void Close();
-    bool IsListening() const { return m_nSocket >= 0; }
+    // Stops taking connections but keeps the port: the listening socket is
+    // closed, so that connections meet a refusal, and a socket bound to the
+    // same port without listening holds it, so that neither another program
+    // nor an outgoing connection's local end takes it before Resume.
+    void Pause();
+    // Listens again on the port held since Pause; false with the reason
+    // when it cannot.
+    bool Resume(std::string *pError);
+    bool IsListening() const { return m_bListening; }
     int GetPort() const { return m_nPort; }
 
     void GetIds(int *pReadId, int *pWriteId) override;
@@ -51,6 +59,8 @@ private:
     Refusal m_refuse;
     CSslServerContext *m_pTls;
     int m_nSocket;
+    bool m_bListening;
+    std::string m_sHost;
     int m_nPort;
     std::map<CSslServerHandshake *, THandshake> m_handshakes;
 };

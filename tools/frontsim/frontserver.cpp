@@ -80,7 +80,6 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         m_pListener.reset();
         return false;
     }
-    m_sHost = sHost;
     m_nPort = m_pListener->GetPort();
     m_pExchange->Start(sTradingDay);
     if (m_bMarketMaker) {

@@ -134,7 +134,6 @@ private:
     std::unique_ptr<CFrontListener> m_pListener;
     std::unique_ptr<CCallHandler> m_pCaller;
     std::unique_ptr<CTicker> m_pTicker;
-    std::string m_sHost;
     int m_nPort;
     bool m_bStarted;
     std::map<unsigned int, TClient> m_clients;  // by session id
