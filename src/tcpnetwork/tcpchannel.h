@@ -19,8 +19,9 @@ public:
     explicit CTcpChannel(int nSocket);
     ~CTcpChannel() override;
 
-    // Bytes read from the socket and not yet handed out.
-    bool HasHeldInput() const override { return m_nHeldStart < m_nHeldEnd; }
+    // Bytes read from the socket and not yet handed out, while connected (a
+    // disconnected channel is never read again).
+    bool HasHeldInput() const override { return IsConnected() && m_nHeldStart < m_nHeldEnd; }
 
     // Dotted-decimal text; the remote one is 0.0.0.0 when the peer's address
     // could not be read.

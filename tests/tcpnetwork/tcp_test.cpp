@@ -195,6 +195,20 @@ TEST_F(TcpTest, SmallReadsAreServedFromOneReceiveUntilThePeersClose) {
     EXPECT_EQ(-1, m_client->Read(PIECE, buffer));
 }
 
+// What a disconnected channel held is neither reported nor read.
+TEST_F(TcpTest, DisconnectDropsTheHeldInput) {
+    CTcpClient client;
+    ConnectPair(&client);
+    ASSERT_EQ(10, m_peer->Write(10, "0123456789"));
+    char chByte = 0;
+    ASSERT_TRUE(WaitFor([&] { return m_client->Read(1, &chByte) == 1; }));
+    EXPECT_EQ('0', chByte);
+    EXPECT_TRUE(m_client->HasHeldInput());
+    EXPECT_FALSE(m_client->Disconnect());
+    EXPECT_FALSE(m_client->HasHeldInput());
+    EXPECT_EQ(-1, m_client->Read(1, &chByte));
+}
+
 TEST_F(TcpTest, WriteToClosedPeerFailsWithoutSignal) {
     // The default action of a broken-pipe signal ends the process, which
     // fails the test.
