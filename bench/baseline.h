@@ -10,24 +10,31 @@
 #include <vector>
 
 // Two buffers of nBytes in one allocation, each starting a cache line, the
-// second at least a cache line behind the end of the first. Copying from one
-// to the other then never stores to an address that shares its low 12 bits
-// with one read next (4K aliasing), which two separate heap blocks may do (it
-// slowed a 140-byte memcpy from 3 to 16 ns), and the figures do not depend on
-// where the heap put the buffers.
+// second a cache line behind the end of the first, at one of PLACEMENTS
+// places a quarter of a page apart. A store and a later load whose addresses
+// share their low 12 bits look dependent to the processor (4K aliasing) and
+// stall it: two separate heap blocks placed so slowed a 140-byte memcpy from 3
+// to 16 ns, and a destination sharing those bits with the stack of the timing
+// loop a 392-byte one from 3 to 9 ns. A figure taken at every placement, the
+// fastest kept, no longer depends on where the heap and the stack happen to be.
 class CBufferPair {
 public:
-    explicit CBufferPair(size_t nBytes)
-        : m_nSecondOffset((nBytes + 63) / 64 * 64 + 64), m_buffer(m_nSecondOffset + nBytes + 63) {}
-    char *First() {
+    static const int PLACEMENTS = 4;
+
+    CBufferPair(size_t nBytes, int nPlacement)
+        : m_nSecondOffset((nBytes + 63) / 64 * 64 + 64),
+          m_buffer(PAGE + 64 + m_nSecondOffset + nBytes) {
         const uintptr_t nAddress = reinterpret_cast<uintptr_t>(m_buffer.data());
-        return m_buffer.data() + (64 - nAddress % 64) % 64;
+        m_nFirstOffset = (64 - nAddress % 64) % 64 + nPlacement * (PAGE / PLACEMENTS);
     }
+    char *First() { return m_buffer.data() + m_nFirstOffset; }
     char *Second() { return First() + m_nSecondOffset; }
 
 private:
+    static const size_t PAGE = 4096;
     size_t m_nSecondOffset;
     std::vector<char> m_buffer;
+    size_t m_nFirstOffset;
 };
 
 // Nanoseconds per call of operation, timed over nCalls calls.
@@ -53,10 +60,16 @@ inline double MemcpyNanoseconds(CBufferPair &buffers, size_t nBytes, int nCopies
     });
 }
 
+// The fastest placement's figure.
 inline double MemcpyNanoseconds(size_t nBytes) {
-    CBufferPair buffers(nBytes);
-    std::memset(buffers.First(), 'x', nBytes);
-    return MemcpyNanoseconds(buffers, nBytes, 2000000);
+    double dFastest = 0;
+    for (int i = 0; i < CBufferPair::PLACEMENTS; i++) {
+        CBufferPair buffers(nBytes, i);
+        std::memset(buffers.First(), 'x', nBytes);
+        const double d = MemcpyNanoseconds(buffers, nBytes, 500000);
+        dFastest = i == 0 || d < dFastest ? d : dFastest;
+    }
+    return dFastest;
 }
 
 // Times the benchmark's loop and reports the baseline and the ratio to it.

@@ -55,19 +55,25 @@ void FillRecord(const CFieldDescriptor &descriptor, char *pRecord) {
 }
 
 // The ratio of a conversion to a memcpy of the record, from rounds of the two
-// taken in turn, each figure the fastest of its rounds: a burst of other work
-// on the shared machine then slows neither figure alone. The conversion reads
-// the first buffer of the pair and writes the second, as the memcpy does.
-template <class TConvert>
-void ReportRatioToMemcpy(benchmark::State &state, CBufferPair &buffers, int nRecordSize,
+// taken in turn at every placement of the buffer pair, each figure the fastest
+// of its rounds: neither a burst of other work on the shared machine nor an
+// unlucky placement then slows one figure alone. prepare(buffers) puts the
+// input into the first buffer; convert(buffers) reads it and writes the
+// second, as the memcpy does.
+template <class TPrepare, class TConvert>
+void ReportRatioToMemcpy(benchmark::State &state, int nRecordSize, TPrepare prepare,
                          TConvert convert) {
-    const int ROUNDS = 7;
-    const int CALLS = 100000;
+    const int ROUNDS = 4;
+    const int CALLS = 50000;
     double dMemcpy = DBL_MAX;
     double dConvert = DBL_MAX;
-    for (int i = 0; i < ROUNDS; i++) {
-        dMemcpy = std::min(dMemcpy, MemcpyNanoseconds(buffers, nRecordSize, CALLS));
-        dConvert = std::min(dConvert, NanosecondsPerCall(CALLS, convert));
+    for (int nPlacement = 0; nPlacement < CBufferPair::PLACEMENTS; nPlacement++) {
+        CBufferPair buffers(nRecordSize, nPlacement);
+        prepare(buffers);
+        for (int i = 0; i < ROUNDS; i++) {
+            dMemcpy = std::min(dMemcpy, MemcpyNanoseconds(buffers, nRecordSize, CALLS));
+            dConvert = std::min(dConvert, NanosecondsPerCall(CALLS, [&] { convert(buffers); }));
+        }
     }
     state.counters["memcpy_ns"] = dMemcpy;
     state.counters["x_memcpy"] = dConvert / dMemcpy;
@@ -75,37 +81,41 @@ void ReportRatioToMemcpy(benchmark::State &state, CBufferPair &buffers, int nRec
 
 void BM_StructToStream(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
     const int nRecordSize = pDescriptor->GetStructSize();
-    CBufferPair buffers(nRecordSize);
-    FillRecord(*pDescriptor, buffers.First());
-    const auto convert = [&] {
+    const auto prepare = [&](CBufferPair &buffers) { FillRecord(*pDescriptor, buffers.First()); };
+    const auto convert = [&](CBufferPair &buffers) {
         benchmark::DoNotOptimize(buffers.First());
         pDescriptor->StructToStream(buffers.First(), buffers.Second());
         benchmark::ClobberMemory();
     };
+    CBufferPair buffers(nRecordSize, 0);
+    prepare(buffers);
     for (auto _ : state) {
-        convert();
+        convert(buffers);
     }
     state.SetBytesProcessed(state.iterations() * nRecordSize);
-    ReportRatioToMemcpy(state, buffers, nRecordSize, convert);
+    ReportRatioToMemcpy(state, nRecordSize, prepare, convert);
 }
 
 void BM_StreamToStruct(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
     const int nRecordSize = pDescriptor->GetStructSize();
-    CBufferPair buffers(nRecordSize);
     std::vector<char> record(nRecordSize);
     FillRecord(*pDescriptor, record.data());
-    pDescriptor->StructToStream(record.data(), buffers.First());
-    const auto convert = [&] {
+    const auto prepare = [&](CBufferPair &buffers) {
+        pDescriptor->StructToStream(record.data(), buffers.First());
+    };
+    const auto convert = [&](CBufferPair &buffers) {
         benchmark::DoNotOptimize(buffers.First());
         pDescriptor->StreamToStruct(buffers.Second(), buffers.First(),
                                     pDescriptor->GetStreamSize());
         benchmark::ClobberMemory();
     };
+    CBufferPair buffers(nRecordSize, 0);
+    prepare(buffers);
     for (auto _ : state) {
-        convert();
+        convert(buffers);
     }
     state.SetBytesProcessed(state.iterations() * nRecordSize);
-    ReportRatioToMemcpy(state, buffers, nRecordSize, convert);
+    ReportRatioToMemcpy(state, nRecordSize, prepare, convert);
 }
 
 // The console report, remembering each run's ratio to memcpy by direction.
