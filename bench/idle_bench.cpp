@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -21,6 +20,7 @@
 #include "childfront.h"
 #include "frontscript.h"
 #include "frontsim.h"
+#include "processmemory.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ typedef std::chrono::steady_clock Clock;
 // The library runs two threads of its own: the worker and the connect thread.
 const int LIBRARY_THREADS = 2;
 const std::chrono::milliseconds SETTLE(1000);
-
-double ResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0) {
-            return std::stod(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
 
 struct TUsage {
     double dCpuSeconds;

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +19,7 @@
 #include "loopback.h"
 #include "network/networkfactory.h"
 #include "network/servicename.h"
+#include "processmemory.h"
 
 namespace {
 
@@ -62,17 +62,6 @@ public:
     void HandlePackage(CFtdcPackage *) override { m_nCount.store(m_nCount + 1); }
     std::atomic<int> m_nCount{0};
 };
-
-double PeakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmHWM:") == 0) {
-            return std::stod(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
 
 void BM_SessionBurst(benchmark::State &state) {
     const double dBare = BareReadLoopRate();

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,21 +21,11 @@
 #include "benchrecords.h"
 #include "frontsim.h"
 #include "orderfronts.h"
+#include "processmemory.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
-
-double ResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0) {
-            return std::stod(line.substr(6)) / 1024;
-        }
-    }
-    return 0;
-}
 
 class CBenchSpi : public COvixFtdcTraderCallback {
 public:
