@@ -6,7 +6,8 @@ CEventQueue::CEventQueue(int nCapacity)
       m_nReadIndex(0),
       m_nWriteIndex(0),
       m_pSyncHead(nullptr),
-      m_pSyncTail(nullptr) {}
+      m_pSyncTail(nullptr),
+      m_nQueued(0) {}
 
 CEventQueue::~CEventQueue() {
     delete[] m_pRing;
@@ -20,6 +21,7 @@ bool CEventQueue::Post(CEventHandler *pHandler, int nEventId, int nParam, void *
     }
     m_pRing[m_nWriteIndex] = {pHandler, nEventId, nParam, pParam, nullptr};
     m_nWriteIndex = nNext;
+    m_nQueued.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -33,9 +35,15 @@ void CEventQueue::PushSync(TSyncEventNode *pNode) {
         m_pSyncTail->pNext = pNode;
     }
     m_pSyncTail = pNode;
+    m_nQueued.fetch_add(1, std::memory_order_release);
 }
 
 bool CEventQueue::Pop(TEvent *pEvent) {
+    // The idle loop asks every turn: an empty queue is told without the lock.
+    // Only the popping thread lowers the count, so what it saw is still there.
+    if (IsEmpty()) {
+        return false;
+    }
     CMutexGuard guard(m_lock);
     if (m_pSyncHead != nullptr) {
         *pEvent = m_pSyncHead->event;
@@ -43,13 +51,11 @@ bool CEventQueue::Pop(TEvent *pEvent) {
         if (m_pSyncHead == nullptr) {
             m_pSyncTail = nullptr;
         }
-        return true;
+    } else {
+        *pEvent = m_pRing[m_nReadIndex];
+        m_nReadIndex = (m_nReadIndex + 1) % m_nCapacity;
     }
-    if (m_nReadIndex == m_nWriteIndex) {
-        return false;
-    }
-    *pEvent = m_pRing[m_nReadIndex];
-    m_nReadIndex = (m_nReadIndex + 1) % m_nCapacity;
+    m_nQueued.fetch_sub(1, std::memory_order_relaxed);
     return true;
 }
 
@@ -65,9 +71,4 @@ void CEventQueue::ClearEvents(CEventHandler *pHandler) {
             m_pRing[i].pHandler = nullptr;
         }
     }
-}
-
-bool CEventQueue::IsEmpty() {
-    CMutexGuard guard(m_lock);
-    return m_pSyncHead == nullptr && m_nReadIndex == m_nWriteIndex;
 }

@@ -1,7 +1,10 @@
 // The event queue of a dispatcher: a bounded ring of posted events and a list
 // of synchronous events, which always go first. Any thread may post or push;
-// only the dispatcher's thread pops. Everything is under one lock.
+// only the dispatcher's thread pops. Everything is under one lock, except the
+// count of queued events, which an idle dispatcher reads without the lock.
 #pragma once
+
+#include <atomic>
 
 #include "event/mutex.h"
 
@@ -40,7 +43,8 @@ public:
     bool Pop(TEvent *pEvent);
     // The handler's queued events are readdressed to the dispatcher.
     void ClearEvents(CEventHandler *pHandler);
-    bool IsEmpty();
+    // Takes no lock: an event queued meanwhile is seen by the next look.
+    bool IsEmpty() const { return m_nQueued.load(std::memory_order_acquire) == 0; }
 
 private:
     CMutex m_lock;
@@ -50,4 +54,6 @@ private:
     int m_nWriteIndex;
     TSyncEventNode *m_pSyncHead;
     TSyncEventNode *m_pSyncTail;
+    // Posted and synchronous events queued; changed under the lock.
+    std::atomic<int> m_nQueued;
 };

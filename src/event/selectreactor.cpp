@@ -60,11 +60,11 @@ void CSelectReactor::DispatchIOs() {
         }
         SetWaiting(false);
     }
-    SyncTime();
     m_bSocketsWereReady = nReady > 0;
     if (nReady == 0) {
-        return;
+        return;  // the loop reads the clock next; nothing here needs it sooner
     }
+    SyncTime();
 
     // Handlers registered while walking are left for the next iteration; a
     // handler removed meanwhile has a null entry.
