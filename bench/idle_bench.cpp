@@ -1,10 +1,11 @@
 // One connected, logged-in API object left idle, against the floor that its
 // two reactor threads cannot go below: two bare threads that each wait in
-// select with a 10 ms time-out, for the same time in the same run. The front
-// runs in a child process, so the CPU time of this process (getrusage) is the
-// client's alone; the main thread sleeps through both windows. Reported: CPU
-// per cent of one core, thread wake-ups per second (voluntary context
-// switches), and the resident memory that the object adds to the process.
+// select with a 10 ms time-out, running beside it in the same window. The
+// front runs in a child process, so the CPU time of this process (getrusage)
+// is the client's alone; the main thread sleeps through the window. Reported
+// for both: CPU per cent of one core and thread wake-ups per second
+// (voluntary context switches); and the resident memory that the object adds
+// to the process.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -31,54 +32,69 @@ const int LIBRARY_THREADS = 2;
 const std::chrono::milliseconds SETTLE(1000);
 
 struct TUsage {
-    double dCpuSeconds;
-    long nWakeUps;
+    double dCpuSeconds;  // user and kernel
+    long nWakeUps;       // voluntary context switches: each wait that ended is one
 };
 
-TUsage ProcessUsage() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    const double dUser = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6;
-    const double dSystem = usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-    return {dUser + dSystem, usage.ru_nvcsw};
+double Seconds(const timeval &time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-// CPU per cent and wake-ups per second of the process while the main thread
-// sleeps for the window.
+// RUSAGE_SELF: the whole process; RUSAGE_THREAD: the calling thread.
+TUsage Usage(int nWho) {
+    rusage usage;
+    getrusage(nWho, &usage);
+    return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_nvcsw};
+}
+
+TUsage operator-(const TUsage &a, const TUsage &b) {
+    return {a.dCpuSeconds - b.dCpuSeconds, a.nWakeUps - b.nWakeUps};
+}
+
+TUsage operator+(const TUsage &a, const TUsage &b) {
+    return {a.dCpuSeconds + b.dCpuSeconds, a.nWakeUps + b.nWakeUps};
+}
+
 struct TIdleFigures {
-    double dCpuPercent;
+    double dCpuPercent;  // of one core
     double dWakeUpsPerSecond;
 };
 
-TIdleFigures MeasureWhileSleeping(std::chrono::seconds window) {
-    const TUsage before = ProcessUsage();
-    const Clock::time_point start = Clock::now();
-    std::this_thread::sleep_for(window);
-    const TUsage after = ProcessUsage();
-    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return {100.0 * (after.dCpuSeconds - before.dCpuSeconds) / dSeconds,
-            static_cast<double>(after.nWakeUps - before.nWakeUps) / dSeconds};
+TIdleFigures Figures(const TUsage &usage, double dSeconds) {
+    return {100.0 * usage.dCpuSeconds / dSeconds, static_cast<double>(usage.nWakeUps) / dSeconds};
 }
 
-// The floor: LIBRARY_THREADS threads that do nothing but wait 10 ms in select.
-TIdleFigures MeasureBareWaits(std::chrono::seconds window) {
+// For the window, the idle object runs beside LIBRARY_THREADS bare threads
+// that only wait 10 ms in select each turn, so that both see the same load on
+// the machine. Each bare thread takes its own usage when it ends; the
+// process's usage less theirs is the library's (the main thread only sleeps).
+void MeasureBesideBareWaits(std::chrono::seconds window, TIdleFigures *pLibrary,
+                            TIdleFigures *pBare) {
     std::atomic<bool> bStop{false};
+    TUsage bareUsage[LIBRARY_THREADS];
     std::thread threads[LIBRARY_THREADS];
-    for (std::thread &thread : threads) {
-        thread = std::thread([&bStop] {
+    const TUsage before = Usage(RUSAGE_SELF);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < LIBRARY_THREADS; i++) {
+        threads[i] = std::thread([&bStop, &bareUsage, i] {
             while (!bStop.load(std::memory_order_relaxed)) {
                 timeval timeout = {0, 10000};
                 select(0, nullptr, nullptr, nullptr, &timeout);
             }
+            bareUsage[i] = Usage(RUSAGE_THREAD);
         });
     }
-    std::this_thread::sleep_for(SETTLE);
-    const TIdleFigures figures = MeasureWhileSleeping(window);
+    std::this_thread::sleep_for(window);
     bStop = true;
-    for (std::thread &thread : threads) {
-        thread.join();
+    TUsage bare = {0, 0};
+    for (int i = 0; i < LIBRARY_THREADS; i++) {
+        threads[i].join();
+        bare = bare + bareUsage[i];
     }
-    return figures;
+    const TUsage process = Usage(RUSAGE_SELF) - before;
+    const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    *pLibrary = Figures(process - bare, dSeconds);
+    *pBare = Figures(bare, dSeconds);
 }
 
 class CIdleSpi : public COvixFtdcTraderCallback {
@@ -151,10 +167,10 @@ void BM_IdleConnectedObject(benchmark::State &state) {
         }
         const double dResidentLoggedIn = ResidentMegabytes();
         std::this_thread::sleep_for(SETTLE);
-        const TIdleFigures library = MeasureWhileSleeping(window);
+        TIdleFigures library;
+        TIdleFigures bare;
+        MeasureBesideBareWaits(window, &library, &bare);
         pApi->Release();
-
-        const TIdleFigures bare = MeasureBareWaits(window);
         state.counters["idle_cpu_pct"] = library.dCpuPercent;
         state.counters["idle_wakeups_per_s"] = library.dWakeUpsPerSecond;
         state.counters["bare_cpu_pct"] = bare.dCpuPercent;
