@@ -308,6 +308,26 @@ TEST(EventQueue, HoldsCapacityLessOnePostedEventsAndSyncEventsGoFirst) {
     EXPECT_FALSE(queue.Pop(&event));
 }
 
+// Emptiness is told without the lock from a count of queued events: each
+// kind of event counts until it is popped, and a refused post never counts.
+TEST(EventQueue, IsEmptyOnlyWhenEveryQueuedEventOfEitherKindWasPopped) {
+    CEventQueue queue(2);
+    EXPECT_TRUE(queue.IsEmpty());
+    TSyncEventNode node = {{nullptr, 3, 0, nullptr, nullptr}, nullptr, 0, nullptr};
+    queue.PushSync(&node);
+    EXPECT_FALSE(queue.IsEmpty());
+    ASSERT_TRUE(queue.Post(nullptr, 2, 0, nullptr));
+    EXPECT_FALSE(queue.Post(nullptr, 2, 1, nullptr));
+    TEvent event;
+    ASSERT_TRUE(queue.Pop(&event));
+    EXPECT_EQ(3, event.nEventId);
+    EXPECT_FALSE(queue.IsEmpty());
+    ASSERT_TRUE(queue.Pop(&event));
+    EXPECT_EQ(2, event.nEventId);
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_FALSE(queue.Pop(&event));
+}
+
 // A reactor on a clock source the test moves: after two hours of running
 // the system time steps, and a 1-s timer keeps firing once a second of
 // monotonic time, neither frozen for the size of a step back nor fired early
