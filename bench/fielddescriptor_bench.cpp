@@ -79,6 +79,19 @@ void ReportRatioToMemcpy(benchmark::State &state, int nRecordSize, TPrepare prep
     state.counters["x_memcpy"] = dConvert / dMemcpy;
 }
 
+// Times convert on the benchmark's own loop, then its ratio to a memcpy.
+template <class TPrepare, class TConvert>
+void MeasureConversion(benchmark::State &state, int nRecordSize, TPrepare prepare,
+                       TConvert convert) {
+    CBufferPair buffers(nRecordSize, 0);
+    prepare(buffers);
+    for (auto _ : state) {
+        convert(buffers);
+    }
+    state.SetBytesProcessed(state.iterations() * nRecordSize);
+    ReportRatioToMemcpy(state, nRecordSize, prepare, convert);
+}
+
 void BM_StructToStream(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
     const int nRecordSize = pDescriptor->GetStructSize();
     const auto prepare = [&](CBufferPair &buffers) { FillRecord(*pDescriptor, buffers.First()); };
@@ -87,13 +100,7 @@ void BM_StructToStream(benchmark::State &state, const CFieldDescriptor *pDescrip
         pDescriptor->StructToStream(buffers.First(), buffers.Second());
         benchmark::ClobberMemory();
     };
-    CBufferPair buffers(nRecordSize, 0);
-    prepare(buffers);
-    for (auto _ : state) {
-        convert(buffers);
-    }
-    state.SetBytesProcessed(state.iterations() * nRecordSize);
-    ReportRatioToMemcpy(state, nRecordSize, prepare, convert);
+    MeasureConversion(state, nRecordSize, prepare, convert);
 }
 
 void BM_StreamToStruct(benchmark::State &state, const CFieldDescriptor *pDescriptor) {
@@ -109,13 +116,7 @@ void BM_StreamToStruct(benchmark::State &state, const CFieldDescriptor *pDescrip
                                     pDescriptor->GetStreamSize());
         benchmark::ClobberMemory();
     };
-    CBufferPair buffers(nRecordSize, 0);
-    prepare(buffers);
-    for (auto _ : state) {
-        convert(buffers);
-    }
-    state.SetBytesProcessed(state.iterations() * nRecordSize);
-    ReportRatioToMemcpy(state, nRecordSize, prepare, convert);
+    MeasureConversion(state, nRecordSize, prepare, convert);
 }
 
 // The console report, remembering each run's ratio to memcpy by direction.
