@@ -310,8 +310,9 @@ TEST_F(TraderApiLifecycleTest, SetCallbackRedirectsTheFollowingCallbacksAndNullS
 }
 
 TEST_F(TraderApiLifecycleTest, TwoApiObjectsConnectIndependently) {
-    ASSERT_TRUE(m_otherFront.Start());
+    // The second front is given its responder before it starts.
     m_otherFront.SetResponder(AnswerAsFront);
+    ASSERT_TRUE(m_otherFront.Start());
     COvixFtdcTraderApi *pFirst = Connect(m_spi, 1);
     COvixFtdcTraderApi *pSecond = Connect(m_otherSpi, 1, m_otherFront, m_flowDir.File("other_"));
     ASSERT_NE(nullptr, pFirst);

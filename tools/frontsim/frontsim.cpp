@@ -107,6 +107,12 @@ void CFrontSimulator::Stop() {
 }
 
 void CFrontSimulator::Execute(std::function<void()> call) {
+    // Before Start and after Stop there is no simulator thread to race with:
+    // settings made then are made at once, on the caller's thread.
+    if (m_pAcceptor == nullptr) {
+        call();
+        return;
+    }
     m_pAcceptor->m_caller.Run(call);
 }
 

@@ -44,7 +44,9 @@ public:
     int GetPort() const { return m_nPort; }
 
     void SetResponder(Responder responder);
-    // Runs the call on the simulator's thread and waits for it.
+    // Runs the call on the simulator's thread and waits for it; before Start
+    // and after Stop, at once on the caller's thread (so the responder and
+    // the misbehaviour settings may be given before the start).
     void Execute(std::function<void()> call);
 
     // What clients have sent so far (copies, from any thread).
