@@ -6,10 +6,12 @@
 // the size the library reads the socket with, and again with reads of the
 // sessions' receive buffer. They take turns, three rounds each; reported: the
 // medians, the ratio of the library's to each bare one, and the process's
-// CPU time per package of each. Each rate runs from the first byte (or
-// callback) to the last.
+// CPU time per package of each, with the library's worker thread (which runs
+// the callbacks) split into its user and system time. Each rate runs from
+// the first byte (or callback) to the last.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,14 +55,34 @@ void RunChild(const CChildFront::CChildSide &side) {
 }
 
 // A replay's packages per second, and the process's CPU time per package
-// (user and system, all threads) over the same span.
+// (user and system, all threads) over the same span; for the library, also
+// its worker thread's user and system time per package.
 struct TRate {
     double dPerSecond;
     double dCpuNanoseconds;
+    double dWorkerUserNanoseconds;
+    double dWorkerSystemNanoseconds;
 };
 
 double CpuNanosecondsPerPackage(std::clock_t first, std::clock_t last) {
     return static_cast<double>(last - first) / CLOCKS_PER_SEC * 1e9 / RETURNS;
+}
+
+// The calling thread's user and system time so far, in ns.
+struct TThreadTimes {
+    long long nUser;
+    long long nSystem;
+};
+
+long long Nanoseconds(const timeval &time) {
+    return static_cast<long long>(time.tv_sec) * 1000000000 +
+           static_cast<long long>(time.tv_usec) * 1000;
+}
+
+TThreadTimes ThreadTimes() {
+    rusage usage;
+    getrusage(RUSAGE_THREAD, &usage);
+    return {Nanoseconds(usage.ru_utime), Nanoseconds(usage.ru_stime)};
 }
 
 // A bare loop reading the replay nReadSize bytes at a time.
@@ -85,7 +107,7 @@ TRate BareReadLoopRate(unsigned short nPort, int nReadSize) {
     const double dSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     const std::clock_t cpuEnd = std::clock();
     OsCloseSocket(client);
-    return {RETURNS / dSeconds, CpuNanosecondsPerPackage(cpuStart, cpuEnd)};
+    return {RETURNS / dSeconds, CpuNanosecondsPerPackage(cpuStart, cpuEnd), 0, 0};
 }
 
 class CReplaySpi : public COvixFtdcTraderCallback {
@@ -97,6 +119,8 @@ public:
         if (nCount == 1 || nCount == RETURNS) {
             (nCount == 1 ? m_firstAt : m_lastAt).store(Clock::now().time_since_epoch().count());
             (nCount == 1 ? m_firstCpu : m_lastCpu).store(std::clock());
+            // Read by the bench's thread only after the last store below.
+            m_workerTimes[nCount == 1 ? 0 : 1] = ThreadTimes();
         }
         m_nOrders.store(nCount, std::memory_order_release);
     }
@@ -105,6 +129,7 @@ public:
     std::atomic<Clock::rep> m_lastAt{0};
     std::atomic<std::clock_t> m_firstCpu{0};
     std::atomic<std::clock_t> m_lastCpu{0};
+    TThreadTimes m_workerTimes[2] = {};  // at the first and the last callback
 };
 
 // A client on the public API replaying the private topic from the start
@@ -125,8 +150,12 @@ TRate LibraryReplayRate(unsigned short nPort) {
     }
     const Clock::duration elapsed(spi.m_lastAt.load() - spi.m_firstAt.load());
     pApi->Release();
+    const TThreadTimes &first = spi.m_workerTimes[0];
+    const TThreadTimes &last = spi.m_workerTimes[1];
     return {(RETURNS - 1) / std::chrono::duration<double>(elapsed).count(),
-            CpuNanosecondsPerPackage(spi.m_firstCpu.load(), spi.m_lastCpu.load())};
+            CpuNanosecondsPerPackage(spi.m_firstCpu.load(), spi.m_lastCpu.load()),
+            static_cast<double>(last.nUser - first.nUser) / RETURNS,
+            static_cast<double>(last.nSystem - first.nSystem) / RETURNS};
 }
 
 // The median of the rounds' rates or CPU times.
@@ -162,10 +191,14 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     for (int i = 0; i < ROUNDS; i++) {
         state.counters["round" + std::to_string(i + 1) + "_x_bare"] =
             library[i].dPerSecond / bare[i].dPerSecond;
+        state.counters["round" + std::to_string(i + 1) + "_worker_sys_ns"] =
+            library[i].dWorkerSystemNanoseconds;
     }
     const double dLibrary = Median(library, &TRate::dPerSecond);
     state.counters["callbacks_per_s"] = dLibrary;
     state.counters["cpu_ns_per_callback"] = Median(library, &TRate::dCpuNanoseconds);
+    state.counters["worker_user_ns_per_callback"] = Median(library, &TRate::dWorkerUserNanoseconds);
+    state.counters["worker_sys_ns_per_callback"] = Median(library, &TRate::dWorkerSystemNanoseconds);
     state.counters["bare_pkgs_per_s"] = Median(bare, &TRate::dPerSecond);
     state.counters["bare_cpu_ns_per_pkg"] = Median(bare, &TRate::dCpuNanoseconds);
     state.counters["bare_read_size"] = CTcpChannel::READ_AHEAD_SIZE;
