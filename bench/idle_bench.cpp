@@ -8,7 +8,6 @@
 // to the process.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/select.h>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 
 #include "OvixFtdcTraderApi.h"
 #include "childfront.h"
+#include "cpuusage.h"
 #include "frontscript.h"
 #include "frontsim.h"
 #include "processmemory.h"
@@ -36,15 +36,10 @@ struct TUsage {
     long nWakeUps;       // voluntary context switches: each wait that ended is one
 };
 
-double Seconds(const timeval &time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
 // RUSAGE_SELF: the whole process; RUSAGE_THREAD: the calling thread.
 TUsage Usage(int nWho) {
-    rusage usage;
-    getrusage(nWho, &usage);
-    return {Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_nvcsw};
+    const TCpuUsage usage = CpuUsage(nWho);
+    return {usage.dUserSeconds + usage.dSystemSeconds, usage.nVoluntarySwitches};
 }
 
 TUsage operator-(const TUsage &a, const TUsage &b) {

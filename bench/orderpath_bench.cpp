@@ -9,7 +9,6 @@
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "OvixFtdcTraderApi.h"
 #include "benchrecords.h"
 #include "childfront.h"
+#include "cpuusage.h"
 #include "frontsim.h"
 #include "loopback.h"
 #include "orderanswer.h"
@@ -43,9 +43,8 @@ long long Now() {
 }
 
 long ContextSwitches() {
-    rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_nvcsw + usage.ru_nivcsw;
+    const TCpuUsage usage = CpuUsage(RUSAGE_SELF);
+    return usage.nVoluntarySwitches + usage.nInvoluntarySwitches;
 }
 
 // When the child received request i, written by the child, read by the parent

@@ -11,7 +11,6 @@
 // the first byte (or callback) to the last.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 
 #include "OvixFtdcTraderApi.h"
 #include "childfront.h"
+#include "cpuusage.h"
 #include "ftdcprotocol/framedsession.h"
 #include "orderfronts.h"
 #include "tcpnetwork/tcpchannel.h"
@@ -68,23 +68,6 @@ double CpuNanosecondsPerPackage(std::clock_t first, std::clock_t last) {
     return static_cast<double>(last - first) / CLOCKS_PER_SEC * 1e9 / RETURNS;
 }
 
-// The calling thread's user and system time so far, in ns.
-struct TThreadTimes {
-    long long nUser;
-    long long nSystem;
-};
-
-long long Nanoseconds(const timeval &time) {
-    return static_cast<long long>(time.tv_sec) * 1000000000 +
-           static_cast<long long>(time.tv_usec) * 1000;
-}
-
-TThreadTimes ThreadTimes() {
-    rusage usage;
-    getrusage(RUSAGE_THREAD, &usage);
-    return {Nanoseconds(usage.ru_utime), Nanoseconds(usage.ru_stime)};
-}
-
 // A bare loop reading the replay nReadSize bytes at a time.
 TRate BareReadLoopRate(unsigned short nPort, int nReadSize) {
     const OsSocket client = ConnectToLoopback(nPort);
@@ -120,7 +103,7 @@ public:
             (nCount == 1 ? m_firstAt : m_lastAt).store(Clock::now().time_since_epoch().count());
             (nCount == 1 ? m_firstCpu : m_lastCpu).store(std::clock());
             // Read by the bench's thread only after the last store below.
-            m_workerTimes[nCount == 1 ? 0 : 1] = ThreadTimes();
+            m_workerUsage[nCount == 1 ? 0 : 1] = CpuUsage(RUSAGE_THREAD);
         }
         m_nOrders.store(nCount, std::memory_order_release);
     }
@@ -129,7 +112,7 @@ public:
     std::atomic<Clock::rep> m_lastAt{0};
     std::atomic<std::clock_t> m_firstCpu{0};
     std::atomic<std::clock_t> m_lastCpu{0};
-    TThreadTimes m_workerTimes[2] = {};  // at the first and the last callback
+    TCpuUsage m_workerUsage[2] = {};  // at the first and the last callback
 };
 
 // A client on the public API replaying the private topic from the start
@@ -150,12 +133,12 @@ TRate LibraryReplayRate(unsigned short nPort) {
     }
     const Clock::duration elapsed(spi.m_lastAt.load() - spi.m_firstAt.load());
     pApi->Release();
-    const TThreadTimes &first = spi.m_workerTimes[0];
-    const TThreadTimes &last = spi.m_workerTimes[1];
+    const TCpuUsage &first = spi.m_workerUsage[0];
+    const TCpuUsage &last = spi.m_workerUsage[1];
     return {(RETURNS - 1) / std::chrono::duration<double>(elapsed).count(),
             CpuNanosecondsPerPackage(spi.m_firstCpu.load(), spi.m_lastCpu.load()),
-            static_cast<double>(last.nUser - first.nUser) / RETURNS,
-            static_cast<double>(last.nSystem - first.nSystem) / RETURNS};
+            (last.dUserSeconds - first.dUserSeconds) * 1e9 / RETURNS,
+            (last.dSystemSeconds - first.dSystemSeconds) * 1e9 / RETURNS};
 }
 
 // The median of the rounds' rates or CPU times.
