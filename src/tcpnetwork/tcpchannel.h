@@ -13,9 +13,10 @@
 
 class CTcpChannel : public CChannel {
 public:
-    // Takes the socket over; failing to make it non-blocking is fatal.
+    // What one receive from the socket asks for (a read of more asks for that).
     static const int READ_AHEAD_SIZE = 65536;
 
+    // Takes the socket over; failing to make it non-blocking is fatal.
     explicit CTcpChannel(int nSocket);
     ~CTcpChannel() override;
 
