@@ -7,6 +7,15 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# Quiet by default: CMake's own progress lines, no directory changes of the
+# nested makes. `make V=1 ...` shows every command.
+ifeq ($(V),1)
+BUILD_VERBOSE := --verbose
+else
+MAKEFLAGS += --no-print-directory
+BUILD_VERBOSE :=
+endif
+
 .PHONY: all deps build test bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
@@ -16,7 +25,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_VERBOSE)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -71,10 +80,10 @@ install-check: build
 # under ThreadSanitizer, each in a build folder of its own.
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=address
-	cmake --build build-asan -j $(JOBS)
+	cmake --build build-asan -j $(JOBS) $(BUILD_VERBOSE)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=thread
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) $(BUILD_VERBOSE)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 # The fuzz targets of tests/fuzz/ under libFuzzer (clang, AddressSanitizer
@@ -82,7 +91,7 @@ sanitize: deps
 SECONDS ?= 60
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DOVIX_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers
+	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers $(BUILD_VERBOSE)
 	tools/fuzz build-fuzz $(SECONDS)
 
 # 32-bit Windows: cross-built with mingw-w64 into build-win32/ (programs and
@@ -100,7 +109,7 @@ build-win32: deps-win32
 	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_OPENSSL_ROOT=$$OVIX_OPENSSL_ROOT \
 		-DOVIX_BENCHMARK_SOURCE=$$OVIX_BENCHMARK_SOURCE
-	cmake --build $(WIN32_DIR) -j $(JOBS)
+	cmake --build $(WIN32_DIR) -j $(JOBS) $(BUILD_VERBOSE)
 
 # The whole suite under wine (the public-header checks are part of the build),
 # then the sample application against the Linux exchange simulator.
