@@ -16,7 +16,7 @@ MAKEFLAGS += --no-print-directory
 BUILD_VERBOSE :=
 endif
 
-.PHONY: all deps build test bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
+.PHONY: all deps build test docs bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -29,6 +29,16 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The API reference of the public headers, in build/docs/html (Doxygen); any
+# warning, such as an operation, callback, record or member left without its
+# English line, fails it.
+docs: deps
+	@mkdir -p $(BUILD_DIR)/docs
+	@/usr/bin/python3 tools/apidocs/records.py include/OvixFtdcUserApiFields.h \
+	    $(BUILD_DIR)/docs/OvixFtdcUserApiStruct.h
+	OVIX_DOCS_OUT=$(BUILD_DIR)/docs doxygen docs/api/Doxyfile
+	@echo "API reference: $(BUILD_DIR)/docs/html/index.html"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
