@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ struct TRun {
         std::string sError;
         EXPECT_TRUE(store.Open(sPath, &sError)) << sError;
         pExchange.reset(new CExchange(SimTestConfig(), &store, &topics));
-        pExchange->Start(sDay);
+        EXPECT_TRUE(pExchange->Start(sDay, &sError)) << sError;
     }
     ~TRun() { pExchange->Commit(); }
 
@@ -38,6 +39,11 @@ struct TRun {
         std::strcpy(input.BrokerID, "0001");
         std::strcpy(input.InvestorID, pszInvestor);
         std::strcpy(input.InstrumentID, "ab2701");
+        // The user's next id, as an application takes it from its login.
+        CFTDOvixRspUserLoginField login;
+        pExchange->FillLogin(who, &login);
+        std::snprintf(input.UserOrderLocalID, sizeof(input.UserOrderLocalID), "%d",
+                      std::atoi(login.MaxOrderLocalID) + 1);
         input.OrderPriceType = SIM_PRICE_LIMIT;
         input.Direction = chDirection;
         input.OffsetFlag = SIM_OFFSET_OPEN;
