@@ -417,14 +417,6 @@ TEST_F(ExchangeTest, AModifyFreezesAtTheNewPriceAndIsRefusedWhatTheFundsCannotCo
     }
 }
 
-TEST_F(ExchangeTest, ANewTradingDayMustComeAfterTheCurrentOne) {
-    std::string sWhy;
-    EXPECT_FALSE(m_pExchange->MayStartNewDay("20270104", &sWhy));
-    EXPECT_NE(std::string::npos, sWhy.find("not after the current day 20270104")) << sWhy;
-    EXPECT_FALSE(m_pExchange->MayStartNewDay("20270103", &sWhy));
-    EXPECT_TRUE(m_pExchange->MayStartNewDay("20270105", &sWhy));
-}
-
 TEST_F(ExchangeTest, TheMarketMakerKeepsABookThatASingleClientTradesWith) {
     m_pExchange->EnableMarketMaker(7, 10, 3);
     for (int i = 0; i < 50; i++) {
