@@ -187,6 +187,7 @@ std::string ClientWire(int nClient) {
         std::strcpy(order.BrokerID, "0001");
         std::snprintf(order.InvestorID, sizeof(order.InvestorID), "9%s", sId.c_str());
         std::strcpy(order.InstrumentID, "ab2701");
+        std::snprintf(order.UserOrderLocalID, sizeof(order.UserOrderLocalID), "%d", i + 1);
         order.OrderPriceType = '2';
         order.Direction = random() % 2 == 0 ? '0' : '1';
         order.OffsetFlag = '0';

@@ -103,8 +103,12 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
         return json{{"ok", true}};
     }
     if (sCommand == "trading-day" && nArgs == 1) {
+        std::string sWhy;
         if (!IsTradingDay(words[1])) {
             return Error("'" + words[1] + "' is not a date YYYYMMDD");
+        }
+        if (!server.GetExchange().MayStartNewDay(words[1], &sWhy)) {
+            return Error(sWhy);
         }
         server.NewTradingDay(words[1]);
         return json{{"ok", true}, {"trading_day", words[1]}};

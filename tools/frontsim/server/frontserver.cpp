@@ -81,7 +81,10 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         return false;
     }
     m_nPort = m_pListener->GetPort();
-    m_pExchange->Start(sTradingDay);
+    if (!m_pExchange->Start(sTradingDay, pError)) {
+        m_pListener.reset();
+        return false;
+    }
     if (m_bMarketMaker) {
         m_pExchange->EnableMarketMaker(m_nMakerSeed, MAKER_VOLUME, MAKER_LEVELS);
         m_pExchange->MakeMarket();
