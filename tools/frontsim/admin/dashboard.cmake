@@ -12,7 +12,7 @@ foreach(asset ${OVIX_DASHBOARD_FILES})
     list(GET parts 2 file)
     list(APPEND OVIX_DASHBOARD_DEPENDS ${file})
 endforeach()
-string(REPLACE ";" "\\;" OVIX_DASHBOARD_ASSETS_ARG "${OVIX_DASHBOARD_FILES}")
+string(REPLACE ";" "," OVIX_DASHBOARD_ASSETS_ARG "${OVIX_DASHBOARD_FILES}")
 set(OVIX_DASHBOARD_ASSETS_CPP ${CMAKE_CURRENT_BINARY_DIR}/admin/dashboardassets.cpp)
 add_custom_command(
     OUTPUT ${OVIX_DASHBOARD_ASSETS_CPP}

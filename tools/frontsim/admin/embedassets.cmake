@@ -1,6 +1,6 @@
 # Writes the dashboard's files as C++ byte arrays (see dashboardassets.h):
 #   cmake -DOUTPUT=out.cpp -DPAGE=index.html
-#         "-DASSETS=/path|content type|file;..." -P embedassets.cmake
+#         "-DASSETS=/path|content type|file,..." -P embedassets.cmake
 function(embed_file variable file)
     file(READ ${file} hex HEX)
     string(LENGTH "${hex}" length)
@@ -19,6 +19,7 @@ string(APPEND text "${PAGE_DATA_BYTES}")
 string(APPEND text "const TDashboardAsset DASHBOARD_PAGE = {\"/\", \"text/html; charset=utf-8\", PAGE_DATA, ${PAGE_DATA_SIZE}};\n\n")
 set(table "")
 set(index 0)
+string(REPLACE "," ";" ASSETS "${ASSETS}")
 foreach(asset ${ASSETS})
     string(REPLACE "|" ";" parts "${asset}")
     list(GET parts 0 path)
