@@ -117,6 +117,20 @@ public:
     const COrderBook *GetBook(const std::string &sInstrument) const;
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
+    // Read-only views of the state, for the admin dashboard.
+    const TSimConfig &GetConfig() const { return m_config; }
+    const CChunkedSequence<TSimOrder, 2048> &GetOrders() const { return m_orders; }
+    const CChunkedSequence<CFTDOvixTradeField, 4096> &GetTrades() const { return m_trades; }
+    // The day's trading of an instrument; null for an unknown one.
+    const TInstrumentTrading *GetTrading(const std::string &sInstrument) const {
+        auto it = m_books.find(sInstrument);
+        return it == m_books.end() ? nullptr : &it->second->trading;
+    }
+    // The price the market maker quotes around, else the configured one.
+    double GetReferencePrice(const std::string &sInstrument) const;
+    // Cancels what the market maker has resting; MakeMarket then does nothing.
+    void DisableMarketMaker();
+
 private:
     struct TInstrumentBook {
         TSimInstrument config;
