@@ -7,7 +7,16 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
+# Quiet by default: CMake's own progress lines, no directory changes of the
+# nested makes. `make V=1 ...` shows every command.
+ifeq ($(V),1)
+BUILD_VERBOSE := --verbose
+else
+MAKEFLAGS += --no-print-directory
+BUILD_VERBOSE :=
+endif
+
+.PHONY: all deps build test docs bench bench-python sanitize fuzz crashtest soak demo install package install-check clean deps-win32 build-win32 test-win32 bench-win32
 
 all: build
 
@@ -16,10 +25,20 @@ deps:
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) $(BUILD_VERBOSE)
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+# The API reference of the public headers, in build/docs/html (Doxygen); any
+# warning, such as an operation, callback, record or member left without its
+# English line, fails it.
+docs: deps
+	@mkdir -p $(BUILD_DIR)/docs
+	@/usr/bin/python3 tools/apidocs/records.py include/OvixFtdcUserApiFields.h \
+	    $(BUILD_DIR)/docs/OvixFtdcUserApiStruct.h
+	OVIX_DOCS_OUT=$(BUILD_DIR)/docs doxygen docs/api/Doxyfile
+	@echo "API reference: $(BUILD_DIR)/docs/html/index.html"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
@@ -32,20 +51,26 @@ bench-python: build
 # The sample application against ovix-frontsim on loopback: two clients at
 # once (users demo and demo2 of the sample configuration). The simulator keeps
 # its state in build/frontsim-demo.db, so a second run goes on from the first.
+# The simulator's dashboard is on DEMO_ADMIN_PORT while the demo runs;
+# DEMO_HOLD=60 keeps the simulator up 60 s after the clients end, to look.
 DEMO_PORT ?= 17001
+DEMO_ADMIN_PORT ?= 17080
+DEMO_HOLD ?= 0
 demo: build
 	@cd $(BUILD_DIR) || exit 1; rm -f frontsim.log frontsim.out; \
 	./tools/frontsim/ovix-frontsim --config ../tools/frontsim/frontsim.toml \
-	    --listen 127.0.0.1:$(DEMO_PORT) --state frontsim-demo.db --log frontsim.log \
+	    --listen 127.0.0.1:$(DEMO_PORT) --admin 127.0.0.1:$(DEMO_ADMIN_PORT) \
+	    --state frontsim-demo.db --log frontsim.log \
 	    < /dev/null > frontsim.out 2>&1 & sim=$$!; \
 	for i in $$(seq 50); do grep -q listening frontsim.out 2>/dev/null && break; sleep 0.1; done; \
 	if ! grep -q listening frontsim.out; then cat frontsim.out; kill $$sim 2>/dev/null; exit 1; fi; \
+	echo "the simulator's dashboard: http://127.0.0.1:$(DEMO_ADMIN_PORT)/ (open it in a browser)"; \
 	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo sample-demo-password 90001 \
 	    > traderdemo-demo.out 2>&1 & first=$$!; \
 	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo2 sample-demo2-password 90002 \
 	    > traderdemo-demo2.out 2>&1; second=$$?; \
 	wait $$first; first=$$?; \
-	kill $$sim; wait $$sim; \
+	sleep $(DEMO_HOLD); kill $$sim; wait $$sim; \
 	echo "--- client demo:"; cat traderdemo-demo.out; \
 	echo "--- client demo2:"; cat traderdemo-demo2.out; \
 	echo "--- what the simulator logged (build/frontsim.log):"; cat frontsim.log; \
@@ -71,10 +96,10 @@ install-check: build
 # under ThreadSanitizer, each in a build folder of its own.
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=address
-	cmake --build build-asan -j $(JOBS)
+	cmake --build build-asan -j $(JOBS) $(BUILD_VERBOSE)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DOVIX_SANITIZE=thread
-	cmake --build build-tsan -j $(JOBS)
+	cmake --build build-tsan -j $(JOBS) $(BUILD_VERBOSE)
 	ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 # The fuzz targets of tests/fuzz/ under libFuzzer (clang, AddressSanitizer
@@ -82,7 +107,7 @@ sanitize: deps
 SECONDS ?= 60
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DOVIX_FUZZ=ON
-	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers
+	cmake --build build-fuzz -j $(JOBS) --target ovix_fuzzers $(BUILD_VERBOSE)
 	tools/fuzz build-fuzz $(SECONDS)
 
 # 32-bit Windows: cross-built with mingw-w64 into build-win32/ (programs and
@@ -100,7 +125,7 @@ build-win32: deps-win32
 	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVIX_OPENSSL_ROOT=$$OVIX_OPENSSL_ROOT \
 		-DOVIX_BENCHMARK_SOURCE=$$OVIX_BENCHMARK_SOURCE
-	cmake --build $(WIN32_DIR) -j $(JOBS)
+	cmake --build $(WIN32_DIR) -j $(JOBS) $(BUILD_VERBOSE)
 
 # The whole suite under wine (the public-header checks are part of the build),
 # then the sample application against the Linux exchange simulator.

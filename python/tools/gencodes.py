@@ -7,8 +7,8 @@ Usage: gencodes.py CODES_HEADER REASONS_HEADER OUTPUT"""
 import re
 import sys
 
-CODE = re.compile(r"^const char OVIX_(\w+) = '(.)';\s*/\* (.*) \*/$")
-REASON = re.compile(r"^const int OVIX_REASON_(\w+) = (0x[0-9A-Fa-f]+|\d+);\s*/\* (.*) \*/$")
+CODE = re.compile(r"^const char OVIX_(\w+) = '(.)';\s*/\*\*< (.*) \*/$")
+REASON = re.compile(r"^const int OVIX_REASON_(\w+) = (0x[0-9A-Fa-f]+|\d+);\s*/\*\*< (.*) \*/$")
 COMMENT_START = re.compile(r"^/\* ?(.*?)( \*/)?$")
 
 

@@ -168,199 +168,16 @@ public:
                        [&] { return m_pEngine->ReqQryExchangeRate(pQryExchangeRate, nRequestID); });
     }
 
-    void OnConnectionUp() override { Forward(&COvixFtdcTraderCallback::OnConnectionUp); }
-    void OnConnectionLost(int nReason) override {
-        Forward(&COvixFtdcTraderCallback::OnConnectionLost, nReason);
+    // The application's callbacks, forwarded to its callback object; the
+    // engine's own keep the empty bodies they inherit.
+#define OVIX_CALLBACK(name, parameters, arguments)         \
+    void name parameters override {                        \
+        Forward(&COvixFtdcTraderCallback::name) arguments; \
     }
-    void OnHeartBeatWarning(int nTimeLapse) override {
-        Forward(&COvixFtdcTraderCallback::OnHeartBeatWarning, nTimeLapse);
-    }
-    void OnPackageStart(int nTopicID, int nSequenceNo) override {
-        Forward(&COvixFtdcTraderCallback::OnPackageStart, nTopicID, nSequenceNo);
-    }
-    void OnPackageEnd(int nTopicID, int nSequenceNo) override {
-        Forward(&COvixFtdcTraderCallback::OnPackageEnd, nTopicID, nSequenceNo);
-    }
-    void OnRspError(CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspError, pRspInfo, nRequestID, bIsLast);
-    }
-    void OnRspUserLogin(CFTDOvixRspUserLoginField *pRspUserLogin, CFTDOvixRspInfoField *pRspInfo,
-                        int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspUserLogin, pRspUserLogin, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspUserLogout(CFTDOvixRspUserLogoutField *pRspUserLogout, CFTDOvixRspInfoField *pRspInfo,
-                         int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspUserLogout, pRspUserLogout, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspUserPasswordUpdate(CFTDOvixUserPasswordUpdateField *pUserPasswordUpdate,
-                                 CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                 bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspUserPasswordUpdate, pUserPasswordUpdate, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspOrderInsert(CFTDOvixInputOrderField *pInputOrder, CFTDOvixRspInfoField *pRspInfo,
-                          int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspOrderInsert, pInputOrder, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspOrderAction(CFTDOvixOrderActionField *pOrderAction, CFTDOvixRspInfoField *pRspInfo,
-                          int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspOrderAction, pOrderAction, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQuoteInsert(CFTDOvixInputQuoteField *pInputQuote, CFTDOvixRspInfoField *pRspInfo,
-                          int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQuoteInsert, pInputQuote, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQuoteAction(CFTDOvixQuoteActionField *pQuoteAction, CFTDOvixRspInfoField *pRspInfo,
-                          int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQuoteAction, pQuoteAction, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspForQuote(CFTDOvixReqForQuoteField *pReqForQuote, CFTDOvixRspInfoField *pRspInfo,
-                       int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspForQuote, pReqForQuote, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspMarginCombAction(CFTDOvixInputMarginCombActionField *pInputMarginCombAction,
-                               CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                               bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspMarginCombAction, pInputMarginCombAction, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRtnFlowMessageCancel(CFTDOvixFlowMessageCancelField *pFlowMessageCancel) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnFlowMessageCancel, pFlowMessageCancel);
-    }
-    void OnRtnTrade(CFTDOvixTradeField *pTrade) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnTrade, pTrade);
-    }
-    void OnRtnOrder(CFTDOvixOrderField *pOrder) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnOrder, pOrder);
-    }
-    void OnErrRtnOrderInsert(CFTDOvixInputOrderField *pInputOrder,
-                             CFTDOvixRspInfoField *pRspInfo) override {
-        Forward(&COvixFtdcTraderCallback::OnErrRtnOrderInsert, pInputOrder, pRspInfo);
-    }
-    void OnErrRtnOrderAction(CFTDOvixOrderActionField *pOrderAction,
-                             CFTDOvixRspInfoField *pRspInfo) override {
-        Forward(&COvixFtdcTraderCallback::OnErrRtnOrderAction, pOrderAction, pRspInfo);
-    }
-    void OnRtnInstrumentStatus(CFTDOvixInstrumentStatusField *pInstrumentStatus) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnInstrumentStatus, pInstrumentStatus);
-    }
-    void OnRtnInvestorAccountDeposit(
-        CFTDOvixInvestorAccountDepositResField *pInvestorAccountDepositRes) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnInvestorAccountDeposit, pInvestorAccountDepositRes);
-    }
-    void OnRtnQuote(CFTDOvixRtnQuoteField *pRtnQuote) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnQuote, pRtnQuote);
-    }
-    void OnErrRtnQuoteInsert(CFTDOvixInputQuoteField *pInputQuote,
-                             CFTDOvixRspInfoField *pRspInfo) override {
-        Forward(&COvixFtdcTraderCallback::OnErrRtnQuoteInsert, pInputQuote, pRspInfo);
-    }
-    void OnRtnForQuote(CFTDOvixReqForQuoteField *pReqForQuote) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnForQuote, pReqForQuote);
-    }
-    void OnRtnMarginCombinationLeg(
-        CFTDOvixMarginCombinationLegField *pMarginCombinationLeg) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnMarginCombinationLeg, pMarginCombinationLeg);
-    }
-    void OnRtnMarginCombAction(
-        CFTDOvixInputMarginCombActionField *pInputMarginCombAction) override {
-        Forward(&COvixFtdcTraderCallback::OnRtnMarginCombAction, pInputMarginCombAction);
-    }
-    void OnRspQryOrder(CFTDOvixOrderField *pOrder, CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                       bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryOrder, pOrder, pRspInfo, nRequestID, bIsLast);
-    }
-    void OnRspQryTrade(CFTDOvixTradeField *pTrade, CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                       bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryTrade, pTrade, pRspInfo, nRequestID, bIsLast);
-    }
-    void OnRspQryUserInvestor(CFTDOvixRspUserInvestorField *pRspUserInvestor,
-                              CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                              bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryUserInvestor, pRspUserInvestor, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspQryTradingCode(CFTDOvixRspTradingCodeField *pRspTradingCode,
-                             CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                             bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryTradingCode, pRspTradingCode, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspQryInvestorAccount(CFTDOvixRspInvestorAccountField *pRspInvestorAccount,
-                                 CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                 bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorAccount, pRspInvestorAccount, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspQryInstrument(CFTDOvixRspInstrumentField *pRspInstrument,
-                            CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInstrument, pRspInstrument, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQryExchange(CFTDOvixRspExchangeField *pRspExchange, CFTDOvixRspInfoField *pRspInfo,
-                          int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryExchange, pRspExchange, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQryInvestorPosition(CFTDOvixRspInvestorPositionField *pRspInvestorPosition,
-                                  CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                  bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorPosition, pRspInvestorPosition, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspSubscribeTopic(CFTDOvixDisseminationField *pDissemination,
-                             CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                             bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspSubscribeTopic, pDissemination, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQryComplianceParam(CFTDOvixRspComplianceParamField *pRspComplianceParam,
-                                 CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                 bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryComplianceParam, pRspComplianceParam, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspQryTopic(CFTDOvixDisseminationField *pDissemination, CFTDOvixRspInfoField *pRspInfo,
-                       int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryTopic, pDissemination, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQryInvestorFee(CFTDOvixInvestorFeeField *pInvestorFee, CFTDOvixRspInfoField *pRspInfo,
-                             int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorFee, pInvestorFee, pRspInfo, nRequestID,
-                bIsLast);
-    }
-    void OnRspQryInvestorMargin(CFTDOvixInvestorMarginField *pInvestorMargin,
-                                CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorMargin, pInvestorMargin, pRspInfo,
-                nRequestID, bIsLast);
-    }
-    void OnRspQryInvestorCombPosition(
-        CFTDOvixRspInvestorCombPositionField *pRspInvestorCombPosition,
-        CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorCombPosition, pRspInvestorCombPosition,
-                pRspInfo, nRequestID, bIsLast);
-    }
-    void OnRspQryInvestorLegPosition(CFTDOvixRspInvestorLegPositionField *pRspInvestorLegPosition,
-                                     CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                                     bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryInvestorLegPosition, pRspInvestorLegPosition,
-                pRspInfo, nRequestID, bIsLast);
-    }
-    void OnRspQryExchangeRate(CFTDOvixRspExchangeRateField *pRspExchangeRate,
-                              CFTDOvixRspInfoField *pRspInfo, int nRequestID,
-                              bool bIsLast) override {
-        Forward(&COvixFtdcTraderCallback::OnRspQryExchangeRate, pRspExchangeRate, pRspInfo,
-                nRequestID, bIsLast);
-    }
+#define OVIX_ENGINE_CALLBACK(name, parameters, arguments)
+#include "ovixuserapi/callbacklist.h"
+#undef OVIX_CALLBACK
+#undef OVIX_ENGINE_CALLBACK
 
 private:
     explicit CTraderApiFacade(CTraderApiEngine *pEngine);
@@ -382,11 +199,21 @@ private:
         }
     }
 
-    template <class... TArgs, class... TValues>
-    void Forward(void (COvixFtdcTraderCallback::*pOperation)(TArgs...), TValues... values) {
-        if (COvixFtdcTraderCallback *pSpi = m_pSpi.load()) {
-            (pSpi->*pOperation)(values...);
+    // The application's operation, called with the engine's arguments when a
+    // callback object is registered.
+    template <class... TArgs>
+    struct CForward {
+        void operator()(TArgs... values) const {
+            if (COvixFtdcTraderCallback *pSpi = pFacade->m_pSpi.load()) {
+                (pSpi->*pOperation)(values...);
+            }
         }
+        const CTraderApiFacade *pFacade;
+        void (COvixFtdcTraderCallback::*pOperation)(TArgs...);
+    };
+    template <class... TArgs>
+    CForward<TArgs...> Forward(void (COvixFtdcTraderCallback::*pOperation)(TArgs...)) const {
+        return CForward<TArgs...>{this, pOperation};
     }
 
     CTraderApiEngine *m_pEngine;  // owned; Release ends it, and it ends the facade
