@@ -24,10 +24,17 @@ typedef CJsonCallback::EAnswer EAnswer;
 
 const char EXIT_CODES[] =
     "Exit codes: 0 every answer came without an error; 1 the front refused the login or\n"
-    "answered with an error; 2 bad options, no password, an unusable flow path or\n"
-    "certificate files; 3 no connection or no answer within --timeout; 4 the connection\n"
+    "answered with an error; 2 bad options (a malformed front address, a broker id,\n"
+    "user id or password longer than the login holds), no password, an unusable flow\n"
+    "path or certificate files; 3 no connection or no answer within --timeout; 4 the connection\n"
     "was lost before the last answer; 5 the library refused the request (no connection,\n"
-    "or too many requests awaiting their answer or sent in the second).\n";
+    "or too many requests awaiting their answer or sent in the second); 130 (143)\n"
+    "interrupted by SIGINT (SIGTERM) first; follow ends with 0 when interrupted once\n"
+    "it has logged in.\n"
+    "Texts: the records hold GBK, shown and taken as UTF-8. A byte that is not GBK\n"
+    "text is shown as \\udcXX (the byte 0xXX); --set reads a value as the text of a\n"
+    "JSON string, so that what is shown between the quotes reads back as the same\n"
+    "bytes: \\\\ for a backslash, \\\" for a quote, \\udc80 to \\udcff for a byte.\n";
 
 // One query kind: the request operation's record filled and sent, and the
 // callback that answers it.
@@ -128,7 +135,7 @@ std::string NextLocalId(const CJsonCallback::TState &state) {
 // cancel commands take the private topic's new packages, for the order's
 // returns) and logs in.
 int Open(CTraderSession &session, int nTopic = 0, int nResumeType = 0) {
-    int nCode = session.ReadPassword();
+    int nCode = session.ReadLogin();
     if (nCode == EXIT_DONE) {
         nCode = session.Start(nTopic, nResumeType);
     }
@@ -141,11 +148,17 @@ int Open(CTraderSession &session, int nTopic = 0, int nResumeType = 0) {
 // Opens the session with the private topic's new packages subscribed, for
 // the order's returns; then gives the record's local-number member, when it
 // is still empty, the number after the largest the login reported.
+// A text member of a record as the JSON lines show it.
+template <typename TRecord>
+std::string MemberText(const TRecord &record, const char *pszMember) {
+    return RecordText({{"record", ToJson(record)}}, pszMember);
+}
+
 template <typename TRecord>
 int OpenForOrders(CTraderSession &session, CJsonCallback &callback, TRecord *pRecord,
                   const char *pszLocalMember) {
     const int nCode = Open(session, 2, OVIX_RESUME_LATEST);
-    if (nCode != EXIT_DONE || !RecordText({{"record", ToJson(*pRecord)}}, pszLocalMember).empty()) {
+    if (nCode != EXIT_DONE || !MemberText(*pRecord, pszLocalMember).empty()) {
         return nCode;
     }
     if (SetMember(pRecord, pszLocalMember, NextLocalId(callback.GetState())) != ESetMember::SET) {
@@ -220,7 +233,7 @@ int RunOrder(const TSessionOptions &options, const TOrderOptions &order) {
     if (nCode != EXIT_DONE) {
         return nCode;
     }
-    const std::string sLocalId = record.UserOrderLocalID;
+    const std::string sLocalId = MemberText(record, "UserOrderLocalID");
     const int nRequestId = session.NextRequestId();
     auto pSeen = std::make_shared<std::pair<bool, bool>>(false, false);  // response, return
     return session.Request(
@@ -273,7 +286,7 @@ int RunCancel(const TSessionOptions &options, const TCancelOptions &cancel) {
     if (nCode != EXIT_DONE) {
         return nCode;
     }
-    const std::string sActionId = record.UserOrderActionLocalID;
+    const std::string sActionId = MemberText(record, "UserOrderActionLocalID");
     const int nRequestId = session.NextRequestId();
     return session.Request(SenderOf(&COvixFtdcTraderApi::ReqOrderAction, record),
                            [=](const nlohmann::json &line) {
@@ -318,24 +331,27 @@ int RunQuery(const TSessionOptions &options, const std::string &sKind, const std
 int RunFollow(const TSessionOptions &options, int nTopic, int nResumeType) {
     CJsonCallback callback(JsonOutput());
     CTraderSession session(options, &callback);
-    int nCode = session.ReadPassword();
+    int nCode = session.ReadLogin();
     if (nCode == EXIT_DONE) {
         nCode = session.Start(nTopic, nResumeType);
     }
-    while (nCode == EXIT_DONE && !IsInterrupted()) {
+    while (nCode == EXIT_DONE) {
         nCode = session.WaitConnected(true);
-        if (nCode != EXIT_DONE || IsInterrupted()) {
-            break;
+        if (nCode == EXIT_DONE) {
+            nCode = session.Login();
         }
-        nCode = session.Login();
-        if (nCode == EXIT_DONE || nCode == EXIT_LOST) {
+        if (nCode == EXIT_DONE) {
             nCode = session.WaitLostOrInterrupted();
+            if (nCode == EXIT_DONE) {
+                break;  // interrupted
+            }
         }
         if (nCode == EXIT_LOST) {
             nCode = EXIT_DONE;  // the library connects again by itself
         }
     }
-    return nCode;
+    // Following is ended by an interrupt, also while connecting again.
+    return session.LoggedIn() && IsInterrupted() ? EXIT_DONE : nCode;
 }
 
 void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
@@ -479,22 +495,23 @@ int main(int argc, char **argv) {
         return app.exit(e) == 0 ? EXIT_DONE : EXIT_USAGE;
     }
     CatchInterrupts();
+    int nCode = EXIT_DONE;
     if (pCheck->parsed()) {
-        return RunCheck(session);
+        nCode = RunCheck(session);
+    } else if (pOrder->parsed()) {
+        nCode = RunOrder(session, order);
+    } else if (pCancel->parsed()) {
+        nCode = cancel.sOrderSysId.empty() && cancel.sLocalId.empty()
+                    ? Usage("cancel needs --order or --local-id")
+                    : RunCancel(session, cancel);
+    } else if (pQuery->parsed()) {
+        nCode = RunQuery(session, sKind, sQueryInvestor, querySets);
+    } else {
+        const std::map<std::string, int> TOPICS = {
+            {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
+        nCode = RunFollow(session, TOPICS.at(sTopic), nResume);
     }
-    if (pOrder->parsed()) {
-        return RunOrder(session, order);
-    }
-    if (pCancel->parsed()) {
-        if (cancel.sOrderSysId.empty() && cancel.sLocalId.empty()) {
-            return Usage("cancel needs --order or --local-id");
-        }
-        return RunCancel(session, cancel);
-    }
-    if (pQuery->parsed()) {
-        return RunQuery(session, sKind, sQueryInvestor, querySets);
-    }
-    const std::map<std::string, int> TOPICS = {
-        {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
-    return RunFollow(session, TOPICS.at(sTopic), nResume);
+    // A step that failed because a signal cut it short (reading a password
+    // from a FIFO, say) was interrupted.
+    return nCode != EXIT_DONE && IsInterrupted() ? InterruptedExit() : nCode;
 }
