@@ -393,6 +393,116 @@ void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
         ->check(CLI::PositiveNumber);
 }
 
+// The order command's options.
+CLI::App *AddOrderCommand(CLI::App &app, TSessionOptions *pSession, TOrderOptions *pOrder) {
+    CLI::App *pCommand =
+        app.add_subcommand("order", "send one order; ends with its response and first return");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--exchange", pOrder->sExchange, "the exchange id");
+    pCommand->add_option("--investor", pOrder->sInvestor, "the investor id")->required();
+    pCommand->add_option("--instrument", pOrder->sInstrument, "the instrument id")->required();
+    pCommand->add_option("--side", pOrder->sSide, "buy or sell")
+        ->required()
+        ->check(CLI::IsMember({"buy", "sell"}));
+    pCommand->add_option("--price", pOrder->sPrice, "the limit price, or 'market'")->required();
+    pCommand->add_option("--volume", pOrder->nVolume, "the volume")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    pCommand->add_option("--offset", pOrder->sOffset, "open, close, close-today or close-yesterday")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"open", "close", "close-today", "close-yesterday"}));
+    pCommand->add_option("--hedge", pOrder->sHedge, "speculation or hedge")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"speculation", "hedge"}));
+    pCommand
+        ->add_option("--time", pOrder->sTime, "gfd (good for the day) or ioc (immediate or cancel)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"gfd", "ioc"}));
+    pCommand->add_option(
+        "--local-id", pOrder->sLocalId,
+        "the order's local number (default: one above the largest the login reported)");
+    pCommand->add_option("--set", pOrder->sets,
+                         "Member=Value for any member of the order record; repeatable");
+    return pCommand;
+}
+
+// The cancel command's options.
+CLI::App *AddCancelCommand(CLI::App &app, TSessionOptions *pSession, TCancelOptions *pCancel) {
+    CLI::App *pCommand =
+        app.add_subcommand("cancel", "cancel one order; ends with the action's response");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--exchange", pCancel->sExchange, "the exchange id");
+    pCommand->add_option("--investor", pCancel->sInvestor, "the investor id");
+    pCommand->add_option("--order", pCancel->sOrderSysId,
+                         "the order number the front gave (OrderSysID)");
+    pCommand->add_option("--local-id", pCancel->sLocalId,
+                         "the order's local number (UserOrderLocalID)");
+    pCommand->add_option("--set", pCancel->sets,
+                         "Member=Value for any member of the action record; repeatable");
+    return pCommand;
+}
+
+struct TQueryOptions {
+    std::string sKind;
+    std::string sInvestor;
+    std::vector<std::string> sets;
+};
+
+// The query command's options: the kind of query and the record's members.
+CLI::App *AddQueryCommand(CLI::App &app, TSessionOptions *pSession, TQueryOptions *pQuery) {
+    std::vector<std::string> kindNames;
+    for (const auto &kind : QueryKinds()) {
+        kindNames.push_back(kind.first);
+    }
+    CLI::App *pCommand = app.add_subcommand("query", "send one query; ends with its last answer");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("kind", pQuery->sKind, "what to query")
+        ->required()
+        ->check(CLI::IsMember(kindNames));
+    pCommand->add_option("--investor", pQuery->sInvestor, "the investor id");
+    pCommand->add_option("--set", pQuery->sets,
+                         "Member=Value for any member of the query record; repeatable");
+    return pCommand;
+}
+
+struct TFollowOptions {
+    std::string sTopic;
+    int nResume = 2;
+};
+
+// The follow command's options: the topic and its resume type.
+CLI::App *AddFollowCommand(CLI::App &app, TSessionOptions *pSession, TFollowOptions *pFollow) {
+    CLI::App *pCommand =
+        app.add_subcommand("follow", "print a topic as JSON lines until interrupted");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--topic", pFollow->sTopic, "private, public, user or forquote")
+        ->required()
+        ->check(CLI::IsMember({"private", "public", "user", "forquote"}));
+    pCommand
+        ->add_option("--resume", pFollow->nResume,
+                     "0 from the start, 1 after the last one kept, 2 only new ones")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 2));
+    return pCommand;
+}
+
+// A password typed on the command line is refused before parsing, so that no
+// parse error repeats it.
+bool HasPasswordArgument(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--password", 10) == 0 && argv[i][10] != '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunFollowCommand(const TSessionOptions &session, const TFollowOptions &follow) {
+    const std::map<std::string, int> TOPICS = {
+        {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
+    return RunFollow(session, TOPICS.at(follow.sTopic), follow.nResume);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -405,89 +515,22 @@ int main(int argc, char **argv) {
     app.footer(EXIT_CODES);
     app.require_subcommand(1);
     TSessionOptions session;
-
+    TOrderOptions order;
+    TCancelOptions cancel;
+    TQueryOptions query;
+    TFollowOptions follow;
     CLI::App *pCheck = app.add_subcommand(
         "check", "connect, log in, print the trading day, flow sizes and timings");
     AddSessionOptions(pCheck, &session);
+    CLI::App *pOrder = AddOrderCommand(app, &session, &order);
+    CLI::App *pCancel = AddCancelCommand(app, &session, &cancel);
+    CLI::App *pQuery = AddQueryCommand(app, &session, &query);
+    AddFollowCommand(app, &session, &follow);
 
-    TOrderOptions order;
-    CLI::App *pOrder =
-        app.add_subcommand("order", "send one order; ends with its response and first return");
-    AddSessionOptions(pOrder, &session);
-    pOrder->add_option("--exchange", order.sExchange, "the exchange id");
-    pOrder->add_option("--investor", order.sInvestor, "the investor id")->required();
-    pOrder->add_option("--instrument", order.sInstrument, "the instrument id")->required();
-    pOrder->add_option("--side", order.sSide, "buy or sell")
-        ->required()
-        ->check(CLI::IsMember({"buy", "sell"}));
-    pOrder->add_option("--price", order.sPrice, "the limit price, or 'market'")->required();
-    pOrder->add_option("--volume", order.nVolume, "the volume")
-        ->required()
-        ->check(CLI::PositiveNumber);
-    pOrder->add_option("--offset", order.sOffset, "open, close, close-today or close-yesterday")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"open", "close", "close-today", "close-yesterday"}));
-    pOrder->add_option("--hedge", order.sHedge, "speculation or hedge")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"speculation", "hedge"}));
-    pOrder->add_option("--time", order.sTime, "gfd (good for the day) or ioc (immediate or cancel)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"gfd", "ioc"}));
-    pOrder->add_option(
-        "--local-id", order.sLocalId,
-        "the order's local number (default: one above the largest the login reported)");
-    pOrder->add_option("--set", order.sets,
-                       "Member=Value for any member of the order record; repeatable");
-
-    TCancelOptions cancel;
-    CLI::App *pCancel =
-        app.add_subcommand("cancel", "cancel one order; ends with the action's response");
-    AddSessionOptions(pCancel, &session);
-    pCancel->add_option("--exchange", cancel.sExchange, "the exchange id");
-    pCancel->add_option("--investor", cancel.sInvestor, "the investor id");
-    pCancel->add_option("--order", cancel.sOrderSysId,
-                        "the order number the front gave (OrderSysID)");
-    pCancel->add_option("--local-id", cancel.sLocalId,
-                        "the order's local number (UserOrderLocalID)");
-    pCancel->add_option("--set", cancel.sets,
-                        "Member=Value for any member of the action record; repeatable");
-
-    std::string sKind;
-    std::string sQueryInvestor;
-    std::vector<std::string> querySets;
-    std::vector<std::string> kindNames;
-    for (const auto &kind : QueryKinds()) {
-        kindNames.push_back(kind.first);
-    }
-    CLI::App *pQuery = app.add_subcommand("query", "send one query; ends with its last answer");
-    AddSessionOptions(pQuery, &session);
-    pQuery->add_option("kind", sKind, "what to query")->required()->check(CLI::IsMember(kindNames));
-    pQuery->add_option("--investor", sQueryInvestor, "the investor id");
-    pQuery->add_option("--set", querySets,
-                       "Member=Value for any member of the query record; repeatable");
-
-    std::string sTopic;
-    int nResume = 2;
-    CLI::App *pFollow =
-        app.add_subcommand("follow", "print a topic as JSON lines until interrupted");
-    AddSessionOptions(pFollow, &session);
-    pFollow->add_option("--topic", sTopic, "private, public, user or forquote")
-        ->required()
-        ->check(CLI::IsMember({"private", "public", "user", "forquote"}));
-    pFollow
-        ->add_option("--resume", nResume,
-                     "0 from the start, 1 after the last one kept, 2 only new ones")
-        ->capture_default_str()
-        ->check(CLI::Range(0, 2));
-
-    // A password typed on the command line is refused before parsing, so
-    // that no parse error repeats it.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--password", 10) == 0 && argv[i][10] != '-') {
-            return Usage(
-                "passwords are not taken on the command line: use --password-file or "
-                "--password-env");
-        }
+    if (HasPasswordArgument(argc, argv)) {
+        return Usage(
+            "passwords are not taken on the command line: use --password-file or "
+            "--password-env");
     }
     try {
         app.parse(argc, argv);
@@ -505,11 +548,9 @@ int main(int argc, char **argv) {
                     ? Usage("cancel needs --order or --local-id")
                     : RunCancel(session, cancel);
     } else if (pQuery->parsed()) {
-        nCode = RunQuery(session, sKind, sQueryInvestor, querySets);
+        nCode = RunQuery(session, query.sKind, query.sInvestor, query.sets);
     } else {
-        const std::map<std::string, int> TOPICS = {
-            {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
-        nCode = RunFollow(session, TOPICS.at(sTopic), nResume);
+        nCode = RunFollowCommand(session, follow);
     }
     // A step that failed because a signal cut it short (reading a password
     // from a FIFO, say) was interrupted.
