@@ -153,6 +153,7 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
     m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
     m_loginPackage.SetRequestId(static_cast<unsigned int>(pPending->nRequestID));
     m_loginPackage.AddField(DescriptorOf<CFTDOvixReqUserLoginField>(), pLogin);
+    m_restartedSeries.clear();
     {
         CMutexGuard guard(m_requestLock);
         for (auto &entry : m_receivers) {
@@ -166,6 +167,9 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
                                : nResumeType == 2 ? -1
                                                   : entry.second->GetReceivedCount();
             m_loginPackage.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+            if (nResumeType == 0) {
+                m_restartedSeries.push_back(static_cast<uint16_t>(entry.first));
+            }
         }
     }
     pSession->SendPackage(&m_loginPackage);

@@ -1,5 +1,6 @@
 #include "ovixuserapi/traderapiengine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -283,6 +284,7 @@ void CTraderApiEngine::OnSessionConnected(CSession *pSession) {
             m_receivers[nSeries]->SetStartSequence(0);
         }
     }
+    m_restartedSeries.clear();  // a login of the last connection
     m_nSessionId = pSession->GetSessionID();
     CNameServerSessionFactory::OnSessionConnected(pSession);
     if (CUserApiCallback *pCallback = Callback()) {
@@ -341,8 +343,10 @@ int CTraderApiEngine::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSessi
 }
 
 // A successful login stores the trading day, and a new trading day starts
-// every topic again from 0. A login response without its two fields is
-// dropped.
+// every topic again from 0, as does a login that asked the topic from 0: a
+// front that sends no start number then replays it from 1, which the count
+// of an earlier run would otherwise drop. A login response without its two
+// fields is dropped.
 void CTraderApiEngine::ApplyLoginResponse(CFtdcPackage *pPackage) {
     CFTDOvixRspUserLoginField login;
     CFTDOvixRspInfoField info;
@@ -360,6 +364,10 @@ void CTraderApiEngine::ApplyLoginResponse(CFtdcPackage *pPackage) {
                 entry.second->SetCommPhaseNo(wPhase);
             }
         }
+        for (uint16_t wSeries : m_restartedSeries) {
+            m_receivers[wSeries]->SetStartSequence(0);
+        }
+        m_restartedSeries.clear();
     }
     Dispatch(pPackage, pPackage->GetSequenceSeries());
 }
@@ -403,6 +411,11 @@ bool CTraderApiEngine::ApplyStartNumbers(CFtdcPackage *pPackage) {
     }
     for (const std::pair<CTopicReceiver *, int> &start : starts) {
         start.first->SetStartSequence(start.second);
+        // The front's number holds over the restart a pending login asked for.
+        const uint16_t wSeries = start.first->GetSequenceSeries();
+        m_restartedSeries.erase(
+            std::remove(m_restartedSeries.begin(), m_restartedSeries.end(), wSeries),
+            m_restartedSeries.end());
     }
     return true;
 }

@@ -186,6 +186,11 @@ private:
     std::unique_ptr<CPipeEventHandler> m_pWakeUp;
     CFtdcPackage m_loginPackage;                 // worker thread
     std::vector<TPendingLogin> m_pendingLogins;  // under the request lock
+    // The topics the last login sent on this connection asked from 0: once it
+    // succeeds their counts start at 0, so that the front's packages from 1
+    // are taken, unless a start number has come for them meanwhile. Worker
+    // thread.
+    std::vector<uint16_t> m_restartedSeries;
 
     std::mutex m_initLock;  // serialises Init
     bool m_bInitialised;    // under m_initLock
