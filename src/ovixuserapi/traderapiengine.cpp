@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -246,6 +247,18 @@ void CTraderApiEngine::SubscribeUser(int nResumeType) {
 
 void CTraderApiEngine::SubscribeForQuote(int nResumeType) {
     Subscribe(6, m_pForQuoteFlow, "ForQuote", nResumeType);
+}
+
+int CTraderApiEngine::SubscribeSeries(int nSeries, int nResumeType) {
+    if (nSeries < 1 || nSeries > 0xFFFF || nSeries == DIALOG_SERIES || nSeries == QUERY_SERIES) {
+        return -1;
+    }
+    char szName[16];
+    std::snprintf(szName, sizeof(szName), "%08x", static_cast<unsigned int>(nSeries));
+    const uint16_t wSeries = static_cast<uint16_t>(nSeries);
+    CMutexGuard guard(m_requestLock);
+    Subscribe(wSeries, m_numberedFlows[wSeries], szName, nResumeType);
+    return 0;
 }
 
 CSession *CTraderApiEngine::CreateSession(CChannel *pChannel, int /*nId*/) {
