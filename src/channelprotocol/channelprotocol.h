@@ -43,14 +43,15 @@ public:
     // reports it.
     void WriteAhead();
     // Writes everything the send cache holds and waits until the peer has
-    // acknowledged it (where the system tells), for at most nLimitMs on the
-    // calling thread: 0 when all went, 1 when the time ran out or the channel
-    // closed before, negative (after the write-failed event) when the channel
-    // broke.
-    int Drain(unsigned int nLimitMs);
+    // acknowledged it (where the system tells), on the calling thread, for at
+    // most nLimitMs in all, and at most nStallLimitMs since the peer last took
+    // a byte: 0 when all went, 1 when the time ran out or the channel closed
+    // before, negative (after the write-failed event) when the channel broke.
+    int Drain(unsigned int nLimitMs, unsigned int nStallLimitMs);
 
 private:
-    // Flush without the event: negative when the channel broke.
+    // Flush without the event: the bytes written, negative when the channel
+    // broke.
     int WriteCache();
 
     CChannel *m_pChannel;
