@@ -1,6 +1,7 @@
 #include "pycallback.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "pyrecords.h"
@@ -90,8 +91,37 @@ const std::string *CallbackNames() {
     return names;
 }
 
+// An int argument of an event, with its name.
+struct TEventInt {
+    const char *pszName;
+    int nValue;
+};
+
+// A reason as a member of ovixtrader.codes.Reason, or as a plain int when
+// the enum lacks it.
+py::object ReasonToPython(int nReason) {
+    static py::object *pReason = nullptr;  // under the GIL, kept to the end
+    if (pReason == nullptr) {
+        pReason = new py::object(py::module_::import("ovixtrader.codes").attr("Reason"));
+    }
+    const py::int_ value(nReason);
+    PyObject *pMember = PyObject_CallOneArg(pReason->ptr(), value.ptr());
+    if (pMember != nullptr) {
+        return py::reinterpret_steal<py::object>(pMember);
+    }
+    if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
+        throw py::error_already_set();
+    }
+    PyErr_Clear();
+    return value;
+}
+
 py::object ToPython(int nValue) {
     return py::int_(nValue);
+}
+py::object ToPython(const TEventInt &value) {
+    return std::strcmp(value.pszName, "reason") == 0 ? ReasonToPython(value.nValue)
+                                                     : py::int_(value.nValue);
 }
 py::object ToPython(bool bValue) {
     return py::bool_(bValue);
@@ -113,6 +143,7 @@ void CPyCallbackAdapter::Bind(py::object callback) {
     const std::string *pNames = CallbackNames();
     py::object methods[SLOT_COUNT];
     std::uint64_t nBound = 0;
+    std::uint64_t nWithTopic = 0;
     for (int i = 0; i < SLOT_COUNT && !callback.is_none(); i++) {
         py::object method = py::getattr(callback, pNames[i].c_str(), py::none());
         if (method.is_none() || py::hasattr(method, "_ovix_default")) {
@@ -123,12 +154,38 @@ void CPyCallbackAdapter::Bind(py::object callback) {
         }
         methods[i] = method;
         nBound |= std::uint64_t(1) << i;
+        if (py::hasattr(method, "_ovix_with_topic")) {
+            nWithTopic |= std::uint64_t(1) << i;
+        }
     }
+    m_nBound.store(0, std::memory_order_release);
     m_callback = callback;
     for (int i = 0; i < SLOT_COUNT; i++) {
         m_methods[i] = methods[i];
     }
+    m_nWithTopic = nWithTopic;
     m_nBound.store(nBound, std::memory_order_release);
+}
+
+int CPyCallbackAdapter::Traverse(visitproc visit, void *arg) {
+    Py_VISIT(m_callback.ptr());
+    for (const py::object &method : m_methods) {
+        Py_VISIT(method.ptr());
+    }
+    return 0;
+}
+
+void CPyCallbackAdapter::NotePackage(int nSlot, int nTopicID) {
+    m_nPackageTopic = nSlot == SLOT_OnPackageStart ? nTopicID : 0;
+}
+
+template <class... TValues>
+void CPyCallbackAdapter::Call(const py::object &method, bool bWithTopic, const TValues &...values) {
+    if (bWithTopic) {
+        method(m_nPackageTopic, ToPython(values)...);
+    } else {
+        method(ToPython(values)...);
+    }
 }
 
 bool CPyCallbackAdapter::IsDispatching(const CPyTraderApi *pOwner) {
@@ -157,9 +214,13 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
     {
         CDispatchScope scope(m_pOwner);
         try {
-            method(ToPython(values)...);
+            Call(method, ((m_nWithTopic >> nSlot) & 1) != 0, values...);
         } catch (py::error_already_set &error) {
-            error.discard_as_unraisable(method);
+            const bool bExit =
+                error.matches(PyExc_SystemExit) || error.matches(PyExc_KeyboardInterrupt);
+            if (!bExit || !pKeep->KeepExit(error)) {
+                error.discard_as_unraisable(method);
+            }
         } catch (const std::exception &error) {
             PyErr_SetString(PyExc_RuntimeError, error.what());
             PyErr_WriteUnraisable(method.ptr());
@@ -172,12 +233,13 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
     void CPyCallbackAdapter::Name() { \
         Dispatch(SLOT_##Name);        \
     }
-#define OVIX_PY_EVENT1(Name, a)            \
-    void CPyCallbackAdapter::Name(int a) { \
-        Dispatch(SLOT_##Name, a);          \
+#define OVIX_PY_EVENT1(Name, a)                  \
+    void CPyCallbackAdapter::Name(int a) {       \
+        Dispatch(SLOT_##Name, TEventInt{#a, a}); \
     }
 #define OVIX_PY_EVENT2(Name, a, b)                \
     void CPyCallbackAdapter::Name(int a, int b) { \
+        NotePackage(SLOT_##Name, a);              \
         Dispatch(SLOT_##Name, a, b);              \
     }
 #define OVIX_PY_ERROR(Name)                                                                       \

@@ -3,7 +3,9 @@
 // object. Runs on the library's threads and takes the GIL only for a method
 // the Python object overrides, and only while it runs; an exception raised
 // there goes to sys.unraisablehook (printed with its traceback by default)
-// and never reaches the library.
+// and never reaches the library, except SystemExit and KeyboardInterrupt,
+// which the owner keeps for join(). The reason of on_connection_lost is a
+// Reason when the enum names it, else a plain int.
 #pragma once
 
 #include <pybind11/pybind11.h>
@@ -46,6 +48,8 @@ public:
     pybind11::object GetBound() const {
         return m_callback;
     }
+    // The garbage collector's visit of the callback object and its methods.
+    int Traverse(visitproc visit, void *arg);
 
     // Each callback as (snake-case name, shape, record class name or None,
     // argument names); the shapes are "event", "error", "rsp", "rtn", "err_rtn".
@@ -71,9 +75,16 @@ public:
 private:
     template <class... TValues>
     void Dispatch(int nSlot, const TValues &...values);
+    template <class... TValues>
+    void Call(const pybind11::object &method, bool bWithTopic, const TValues &...values);
+    void NotePackage(int nSlot, int nTopicID);
 
     CPyTraderApi *m_pOwner;
     std::atomic<std::uint64_t> m_nBound;  // a bit per slot whose method is bound
     pybind11::object m_callback;          // under the GIL, like the methods
     pybind11::object m_methods[SLOT_COUNT];
+    // A bit per return whose method takes the package's topic first: methods
+    // marked _ovix_with_topic, as the asyncio helper's are. Under the GIL.
+    std::uint64_t m_nWithTopic = 0;
+    int m_nPackageTopic = 0;  // the topic of the package being delivered; worker thread
 };
