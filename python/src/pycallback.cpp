@@ -97,25 +97,6 @@ struct TEventInt {
     int nValue;
 };
 
-// A reason as a member of ovixtrader.codes.Reason, or as a plain int when
-// the enum lacks it.
-py::object ReasonToPython(int nReason) {
-    static py::object *pReason = nullptr;  // under the GIL, kept to the end
-    if (pReason == nullptr) {
-        pReason = new py::object(py::module_::import("ovixtrader.codes").attr("Reason"));
-    }
-    const py::int_ value(nReason);
-    PyObject *pMember = PyObject_CallOneArg(pReason->ptr(), value.ptr());
-    if (pMember != nullptr) {
-        return py::reinterpret_steal<py::object>(pMember);
-    }
-    if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
-        throw py::error_already_set();
-    }
-    PyErr_Clear();
-    return value;
-}
-
 py::object ToPython(int nValue) {
     return py::int_(nValue);
 }
@@ -132,6 +113,23 @@ py::object ToPython(TRecord *const &pRecord) {
 }
 
 }  // namespace
+
+py::object ReasonToPython(int nReason) {
+    static py::object *pReason = nullptr;  // under the GIL, kept to the end
+    if (pReason == nullptr) {
+        pReason = new py::object(py::module_::import("ovixtrader.codes").attr("Reason"));
+    }
+    const py::int_ value(nReason);
+    PyObject *pMember = PyObject_CallOneArg(pReason->ptr(), value.ptr());
+    if (pMember != nullptr) {
+        return py::reinterpret_steal<py::object>(pMember);
+    }
+    if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
+        throw py::error_already_set();
+    }
+    PyErr_Clear();
+    return value;
+}
 
 std::string PySnakeCase(const char *pszName) {
     return SnakeCase(pszName);

@@ -21,6 +21,10 @@ class CPyTraderApi;
 // The Python name of an operation: "ReqQryOrder" is "req_qry_order".
 std::string PySnakeCase(const char *pszName);
 
+// A reason as a member of ovixtrader.codes.Reason, or as a plain int when
+// the enum lacks it. With the GIL.
+pybind11::object ReasonToPython(int nReason);
+
 class CPyCallbackAdapter : public COvixFtdcTraderCallback {
 public:
     enum {

@@ -238,6 +238,16 @@ void WithText(CPyTraderApi &api, const char *pszName, const std::string &sText,
     api.Call([&](COvixFtdcTraderApi *pApi) { (pApi->*operation)(&sCopy[0]); });
 }
 
+// Only the three resume types: 0 restart, 1 resume, 2 latest.
+int ResumeTypeValue(py::handle value) {
+    const long long nType = IntValue("resume_type", value, INT_MIN, INT_MAX);
+    if (nType < 0 || nType > 2) {
+        throw py::value_error("resume_type is 0 (restart), 1 (resume) or 2 (latest), not " +
+                              std::to_string(nType));
+    }
+    return static_cast<int>(nType);
+}
+
 // The object of a TraderApi instance, or null before its construction.
 CPyTraderApi *ObjectOf(PyObject *pSelf) {
     auto *pInstance = reinterpret_cast<py::detail::instance *>(pSelf);
@@ -332,8 +342,7 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
         api.def(
             pszName,
             [operation](CPyTraderApi &self, py::handle resumeType) {
-                // Only the three resume types: 0 restart, 1 resume, 2 latest.
-                const int nResumeType = static_cast<int>(IntValue("resume_type", resumeType, 0, 2));
+                const int nResumeType = ResumeTypeValue(resumeType);
                 self.Call([&](COvixFtdcTraderApi *pApi) { (pApi->*operation)(nResumeType); });
             },
             py::arg("resume_type"));
@@ -394,6 +403,9 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
             return py::make_tuple(std::string(pszText), nMajor, nMinor);
         },
         "The library's version: (text, major, minor).");
+    module.def("as_reason", &ReasonToPython, py::arg("reason"),
+               "The Reason of the int, or the int itself when Reason lacks it: the form in "
+               "which on_connection_lost gives its reason.");
     module.def(
         "reason_text", [](int nReason) { return std::string(OvixReasonText(nReason)); },
         py::arg("reason"), "The English text of a reason of on_connection_lost.");
