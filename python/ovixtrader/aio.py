@@ -11,16 +11,17 @@ through an async iterator.
         async for record in api.private_topic():
             ...
 
-The library's worker thread hands over in batches: the returns of a topic
-go straight into the topic's buffer, and the loop is woken only when an
-iterator waits on an empty one; the answers and the connection's events
-queue up for one call of the loop, which takes all that came meanwhile. The
-loop's own thread is the only one that touches the futures.
+The library's worker thread hands over in batches: the binding queues the
+returns of the topics without the GIL and wakes the loop (a byte on a pipe
+the loop reads) once for all that come until the loop takes them; the answers and the connection's events
+queue up for one call of the loop likewise. The loop's own thread is the
+only one that touches the futures and the topics.
 """
 
 import asyncio
 import collections
 import itertools
+import os
 from typing import Generic, TypeVar
 
 from . import ResumeType, TraderApi, TraderCallback, _ovixtrader, logger
@@ -92,19 +93,17 @@ class Topic:
         self._items = collections.deque(maxlen=size)
         self.size = size
         self.dropped = 0
-        self._waiters = []  # the iterators' futures, on the loop
-        self._wake_scheduled = False
+        self._waiters = []  # the iterators' futures
         self._ended = False
 
     def put(self, item):
-        """From any thread: keeps the item, and wakes the iterators that wait."""
+        """On the loop: keeps the item, and wakes the iterators that wait."""
         items = self._items
         if len(items) == self.size:
             self.dropped += 1  # append drops the oldest
         items.append(item)
-        if self._waiters and not self._wake_scheduled:
-            self._wake_scheduled = True
-            _call_soon(self._loop, self._wake)
+        if self._waiters:
+            self._wake()
 
     def end(self):
         """On the loop: the iterators end once they have read what is kept."""
@@ -112,7 +111,6 @@ class Topic:
         self._wake()
 
     def _wake(self):
-        self._wake_scheduled = False
         waiters, self._waiters = self._waiters, []
         for waiter in waiters:
             if not waiter.done():
@@ -128,9 +126,15 @@ class Topic:
                 raise StopAsyncIteration
             waiter = self._loop.create_future()
             self._waiters.append(waiter)
-            if not items and not self._ended:  # else put came in between
-                await waiter
+            await waiter
         return items.popleft()
+
+
+def _fail_quietly(future, error):
+    """Fails the future unless it is done, with no warning when nobody awaits it."""
+    if not future.done():
+        future.set_exception(error)
+        future.exception()
 
 
 def _call_soon(loop, function):
@@ -173,22 +177,14 @@ class _Pending:
 
 
 def _make_bridge_method(name, shape):
-    """A callback of the bridge: the worker thread's part of each shape. The
-    returns take the package's topic first (_ovix_with_topic)."""
+    """A callback of the bridge: the worker thread's part of the answers (the
+    returns are queued by the binding)."""
     if shape == "rsp":
         def method(self, record, rsp_info, request_id, is_last):
             self._post(self._on_response, request_id, record, rsp_info, is_last)
     elif shape == "error":
         def method(self, rsp_info, request_id, is_last):
             self._post(self._on_response, request_id, None, rsp_info, is_last)
-    elif shape == "rtn":
-        def method(self, topic_id, record):
-            self._topic(topic_id).put(record)
-        method._ovix_with_topic = True
-    elif shape == "err_rtn":
-        def method(self, topic_id, record, rsp_info):
-            self._topic(topic_id).put(ErrorReturn(name, record, rsp_info))
-        method._ovix_with_topic = True
     else:
         return None
     method.__name__ = name
@@ -201,7 +197,6 @@ class _Bridge(TraderCallback):
     def __init__(self, owner, inbox):
         self._post = inbox.post
         self._on_response = owner._on_response
-        self._topic = owner.topic
         self._owner = owner
 
     def on_connection_up(self):
@@ -273,6 +268,11 @@ class AsyncTraderApi:
         self._tasks = set()
         self._closed = False
         self._api.set_callback(_Bridge(self, _Inbox(self._loop)))
+        self._wake_pipe = os.pipe()
+        for end in self._wake_pipe:
+            os.set_blocking(end, False)
+        self._loop.add_reader(self._wake_pipe[0], self._take_returns)
+        self._api._queue_returns(self._wake_pipe[1], topic_buffer)
         for front in fronts:
             self._api.add_front(front)
         for subscribe, resume, topic_id in ((self._api.subscribe_private, private, 2),
@@ -334,9 +334,12 @@ class AsyncTraderApi:
             return
         self._closed = True
         self._fail_pending(None)
-        if not self._login.done():
-            self._login.set_exception(ConnectionLost(None))
+        _fail_quietly(self._login, ConnectionLost(None))
         await self._loop.run_in_executor(None, self._api.release)
+        self._take_returns()  # the last ones, queued before the end
+        self._loop.remove_reader(self._wake_pipe[0])
+        for end in self._wake_pipe:
+            os.close(end)
         self._connected.clear()
         self._down.set()
         for topic in list(self._topics.values()):
@@ -380,6 +383,17 @@ class AsyncTraderApi:
             self._pending.pop(request_id, None)
 
     # The event loop's side of the callbacks.
+    def _take_returns(self):
+        try:
+            os.read(self._wake_pipe[0], 4096)
+        except BlockingIOError:
+            pass  # no wake: the close's own last look
+        returns = self._api._take_returns()
+        topics = self._topics
+        for topic_id, name, record, rsp_info in returns:
+            topic = topics.get(topic_id) or self.topic(topic_id)
+            topic.put(record if name is None else ErrorReturn(name, record, rsp_info))
+
     def _on_up(self):
         if self._closed:
             return
@@ -409,8 +423,7 @@ class AsyncTraderApi:
             return  # the next connection logs in again
         except (ResponseError, RequestError) as error:
             logger.warning("the login was refused: %s", error)
-            if not login.done():
-                login.set_exception(error)
+            _fail_quietly(login, error)
             return
         if not login.done():
             login.set_result(answer)

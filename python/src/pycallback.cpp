@@ -1,5 +1,7 @@
 #include "pycallback.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -112,6 +114,46 @@ py::object ToPython(TRecord *const &pRecord) {
     return RecordToPython(pRecord);
 }
 
+// The record of a queued return, from its bytes.
+typedef py::object (*TConvert)(const char *pBytes);
+template <class TRecord>
+py::object ConvertRecord(const char *pBytes) {
+    TRecord record;
+    std::memcpy(&record, pBytes, sizeof(record));
+    return RecordToPython(&record);
+}
+
+// Per slot: the converter of its record, for the returns that may be queued.
+const TConvert *Converters() {
+    static const TConvert converters[] = {
+#define OVIX_PY_EVENT0(Name) nullptr,
+#define OVIX_PY_EVENT1(Name, a) nullptr,
+#define OVIX_PY_EVENT2(Name, a, b) nullptr,
+#define OVIX_PY_ERROR(Name) nullptr,
+#define OVIX_PY_RSP(Name, Record) nullptr,
+#define OVIX_PY_RTN(Name, Record) &ConvertRecord<CFTDOvix##Record##Field>,
+#define OVIX_PY_ERR_RTN(Name, Record) &ConvertRecord<CFTDOvix##Record##Field>,
+#include "pycalls.h"
+#include "pycallsundef.h"
+    };
+    return converters;
+}
+
+bool IsErrorReturn(int nSlot) {
+    static const bool errorReturns[] = {
+#define OVIX_PY_EVENT0(Name) false,
+#define OVIX_PY_EVENT1(Name, a) false,
+#define OVIX_PY_EVENT2(Name, a, b) false,
+#define OVIX_PY_ERROR(Name) false,
+#define OVIX_PY_RSP(Name, Record) false,
+#define OVIX_PY_RTN(Name, Record) false,
+#define OVIX_PY_ERR_RTN(Name, Record) true,
+#include "pycalls.h"
+#include "pycallsundef.h"
+    };
+    return errorReturns[nSlot];
+}
+
 }  // namespace
 
 py::object ReasonToPython(int nReason) {
@@ -141,7 +183,6 @@ void CPyCallbackAdapter::Bind(py::object callback) {
     const std::string *pNames = CallbackNames();
     py::object methods[SLOT_COUNT];
     std::uint64_t nBound = 0;
-    std::uint64_t nWithTopic = 0;
     for (int i = 0; i < SLOT_COUNT && !callback.is_none(); i++) {
         py::object method = py::getattr(callback, pNames[i].c_str(), py::none());
         if (method.is_none() || py::hasattr(method, "_ovix_default")) {
@@ -152,16 +193,12 @@ void CPyCallbackAdapter::Bind(py::object callback) {
         }
         methods[i] = method;
         nBound |= std::uint64_t(1) << i;
-        if (py::hasattr(method, "_ovix_with_topic")) {
-            nWithTopic |= std::uint64_t(1) << i;
-        }
     }
     m_nBound.store(0, std::memory_order_release);
     m_callback = callback;
     for (int i = 0; i < SLOT_COUNT; i++) {
         m_methods[i] = methods[i];
     }
-    m_nWithTopic = nWithTopic;
     m_nBound.store(nBound, std::memory_order_release);
 }
 
@@ -177,13 +214,73 @@ void CPyCallbackAdapter::NotePackage(int nSlot, int nTopicID) {
     m_nPackageTopic = nSlot == SLOT_OnPackageStart ? nTopicID : 0;
 }
 
-template <class... TValues>
-void CPyCallbackAdapter::Call(const py::object &method, bool bWithTopic, const TValues &...values) {
-    if (bWithTopic) {
-        method(m_nPackageTopic, ToPython(values)...);
-    } else {
-        method(ToPython(values)...);
+void CPyCallbackAdapter::QueueReturns(int nWakeFd, int nLimit) {
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_nQueueLimit = nLimit > 0 ? static_cast<size_t>(nLimit) : 1;
+    m_nWakeFd.store(nWakeFd, std::memory_order_release);
+    m_queueTaken.notify_all();
+}
+
+bool CPyCallbackAdapter::Queue(int nSlot, const void *pRecord, size_t nSize,
+                               const CFTDOvixRspInfoField *pRspInfo) {
+    if (m_nWakeFd.load(std::memory_order_acquire) < 0) {
+        return false;
     }
+    TQueued item;
+    item.nSlot = nSlot;
+    item.nTopicID = m_nPackageTopic;
+    item.bRecord = pRecord != nullptr;
+    if (pRecord != nullptr) {
+        item.sRecord.assign(static_cast<const char *>(pRecord), nSize);
+    }
+    item.bRspInfo = pRspInfo != nullptr;
+    if (pRspInfo != nullptr) {
+        item.rspInfo = *pRspInfo;
+    }
+    int nWakeFd = -1;
+    {
+        // A full queue holds the worker back until the loop takes it: the
+        // front's packages wait in the connection rather than being lost.
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        m_queueTaken.wait(
+            lock, [this] { return m_queue.size() < m_nQueueLimit || m_nWakeFd.load() < 0; });
+        if (m_nWakeFd.load() < 0) {
+            return true;  // the queue was stopped meanwhile: the object is ending
+        }
+        if (m_queue.empty()) {
+            nWakeFd = m_nWakeFd.load();
+        }
+        m_queue.push_back(std::move(item));
+    }
+    if (nWakeFd >= 0) {
+        // One byte wakes the loop, which then takes all that came meanwhile;
+        // a full pipe means a wake is pending already.
+        const char chWake = 1;
+        (void)!::write(nWakeFd, &chWake, 1);
+    }
+    return true;
+}
+
+py::list CPyCallbackAdapter::TakeReturns() {
+    std::deque<TQueued> queue;
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        queue.swap(m_queue);
+        m_queueTaken.notify_all();
+    }
+    const std::string *pNames = CallbackNames();
+    const TConvert *pConverters = Converters();
+    py::list returns(queue.size());
+    size_t nIndex = 0;
+    for (const TQueued &item : queue) {
+        const py::object record =
+            item.bRecord ? pConverters[item.nSlot](item.sRecord.data()) : py::none();
+        const py::object rspInfo = item.bRspInfo ? RecordToPython(&item.rspInfo) : py::none();
+        const py::object name =
+            IsErrorReturn(item.nSlot) ? py::object(py::str(pNames[item.nSlot])) : py::none();
+        returns[nIndex++] = py::make_tuple(item.nTopicID, name, record, rspInfo);
+    }
+    return returns;
 }
 
 bool CPyCallbackAdapter::IsDispatching(const CPyTraderApi *pOwner) {
@@ -212,7 +309,7 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
     {
         CDispatchScope scope(m_pOwner);
         try {
-            Call(method, ((m_nWithTopic >> nSlot) & 1) != 0, values...);
+            method(ToPython(values)...);
         } catch (py::error_already_set &error) {
             const bool bExit =
                 error.matches(PyExc_SystemExit) || error.matches(PyExc_KeyboardInterrupt);
@@ -249,14 +346,18 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
                                   CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) { \
         Dispatch(SLOT_##Name, pRecord, pRspInfo, nRequestID, bIsLast);                            \
     }
-#define OVIX_PY_RTN(Name, Record)                                     \
-    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord) { \
-        Dispatch(SLOT_##Name, pRecord);                               \
+#define OVIX_PY_RTN(Name, Record)                                      \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord) {  \
+        if (!Queue(SLOT_##Name, pRecord, sizeof(*pRecord), nullptr)) { \
+            Dispatch(SLOT_##Name, pRecord);                            \
+        }                                                              \
     }
-#define OVIX_PY_ERR_RTN(Name, Record)                               \
-    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord, \
-                                  CFTDOvixRspInfoField *pRspInfo) { \
-        Dispatch(SLOT_##Name, pRecord, pRspInfo);                   \
+#define OVIX_PY_ERR_RTN(Name, Record)                                   \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord,     \
+                                  CFTDOvixRspInfoField *pRspInfo) {     \
+        if (!Queue(SLOT_##Name, pRecord, sizeof(*pRecord), pRspInfo)) { \
+            Dispatch(SLOT_##Name, pRecord, pRspInfo);                   \
+        }                                                               \
     }
 #include "pycalls.h"
 #include "pycallsundef.h"

@@ -11,7 +11,10 @@
 #include <pybind11/pybind11.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "OvixFtdcTraderApi.h"
@@ -55,6 +58,17 @@ public:
     // The garbage collector's visit of the callback object and its methods.
     int Traverse(visitproc visit, void *arg);
 
+    // For the asyncio helper: the returns of the topics (the rtn and err_rtn
+    // callbacks) go into a queue in place of their methods, which the worker
+    // thread fills without the GIL; it writes a byte to nWakeFd (a pipe the
+    // event loop reads, non-blocking) when the queue was empty, and
+    // TakeReturns takes all it holds. With nLimit returns queued the worker
+    // waits for the next take. A negative nWakeFd ends it (and the wait).
+    void QueueReturns(int nWakeFd, int nLimit);
+    // [(topic id, name of an error return's callback or None, record,
+    // response information or None)], in arrival order. With the GIL.
+    pybind11::list TakeReturns();
+
     // Each callback as (snake-case name, shape, record class name or None,
     // argument names); the shapes are "event", "error", "rsp", "rtn", "err_rtn".
     static pybind11::tuple Describe();
@@ -79,16 +93,27 @@ public:
 private:
     template <class... TValues>
     void Dispatch(int nSlot, const TValues &...values);
-    template <class... TValues>
-    void Call(const pybind11::object &method, bool bWithTopic, const TValues &...values);
     void NotePackage(int nSlot, int nTopicID);
+    bool Queue(int nSlot, const void *pRecord, size_t nSize, const CFTDOvixRspInfoField *pRspInfo);
+
+    // A return as the worker thread queued it, its record as bytes.
+    struct TQueued {
+        int nSlot;
+        int nTopicID;
+        bool bRecord;
+        std::string sRecord;
+        bool bRspInfo;
+        CFTDOvixRspInfoField rspInfo;
+    };
 
     CPyTraderApi *m_pOwner;
     std::atomic<std::uint64_t> m_nBound;  // a bit per slot whose method is bound
     pybind11::object m_callback;          // under the GIL, like the methods
     pybind11::object m_methods[SLOT_COUNT];
-    // A bit per return whose method takes the package's topic first: methods
-    // marked _ovix_with_topic, as the asyncio helper's are. Under the GIL.
-    std::uint64_t m_nWithTopic = 0;
-    int m_nPackageTopic = 0;  // the topic of the package being delivered; worker thread
+    int m_nPackageTopic = 0;         // the topic of the package being delivered; worker thread
+    std::atomic<int> m_nWakeFd{-1};  // no queue while negative
+    std::mutex m_queueLock;
+    std::deque<TQueued> m_queue;         // under m_queueLock, like the two below
+    std::condition_variable m_queueTaken;
+    size_t m_nQueueLimit = 1;
 };

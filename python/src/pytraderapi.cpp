@@ -86,6 +86,7 @@ void CPyTraderApi::Release() {
         return;  // its threads are the parent's: nothing to stop here
     }
     ReportUntakenExit();
+    QueueReturns(-1, 1);  // a worker held back by a full queue goes on
     const bool bInCallback = CPyCallbackAdapter::IsDispatching(this);
     const bool bReleased = WithoutGil([&] {
         COvixFtdcTraderApi *pApi = nullptr;
@@ -307,6 +308,9 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
             "The callback object (a TraderCallback, or None): its overriding methods run on "
             "the library's worker thread. Methods are looked up here, once.");
     api.def_property_readonly("callback", &CPyTraderApi::GetCallback);
+    // The asyncio helper's hand-over of the topics' returns in batches.
+    api.def("_queue_returns", &CPyTraderApi::QueueReturns, py::arg("wake_fd"), py::arg("limit"));
+    api.def("_take_returns", &CPyTraderApi::TakeReturns);
     api.def("get_trading_day", [](CPyTraderApi &self) {
         const std::string sDay =
             self.Call([](COvixFtdcTraderApi *pApi) { return std::string(pApi->GetTradingDay()); });

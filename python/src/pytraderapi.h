@@ -41,6 +41,8 @@ public:
     int Join(pybind11::handle timeout);
     void SetCallback(pybind11::object callback) { m_adapter.Bind(callback); }
     pybind11::object GetCallback() const { return m_adapter.GetBound(); }
+    void QueueReturns(int nWakeFd, int nLimit) { m_adapter.QueueReturns(nWakeFd, nLimit); }
+    pybind11::list TakeReturns() { return m_adapter.TakeReturns(); }
     bool IsReleased();
 
     // The adapter's word that a callback of this object has returned: a
