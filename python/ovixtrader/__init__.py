@@ -11,6 +11,8 @@ import contextlib as _contextlib
 import enum as _enum
 import logging as _logging
 import os as _os
+import re as _re
+import socket as _socket
 import threading as _threading
 import weakref as _weakref
 
@@ -128,6 +130,19 @@ Use it as a context manager to release it at the end of the block."""
         super().__init__(flow_path)
         _live_apis.add(self)
 
+    def add_front(self, address):
+        """Adds a front address ("tcp://127.0.0.1:17001", "ssl://host:port"),
+        tried in the order added; ValueError with the reason for one the
+        library would refuse."""
+        _check_address(address)
+        super().add_front(address)
+
+    def add_name_server(self, address):
+        """Adds a name server that supplies front addresses; ValueError with
+        the reason for an address the library would refuse."""
+        _check_address(address)
+        super().add_name_server(address)
+
     def __enter__(self):
         return self
 
@@ -150,6 +165,53 @@ Use it as a context manager to release it at the end of the block."""
         _threading.Thread(target=_forward_diagnostics, args=(read_end, to or logger),
                           name="ovixtrader diagnostics", daemon=True).start()
         return 0
+
+
+def _check_address(address):
+    # (one with a NUL the binding refuses on its own)
+    fault = _address_fault(address) if isinstance(address, str) and "\0" not in address else None
+    if fault is not None:
+        raise ValueError(f"address {address!r} refused: {fault}")
+
+
+def _address_fault(address):
+    """Why the library refuses a front or name-server address, in its words
+    (it would only write them on standard error), or None. These are the
+    checks it makes on each address it is given."""
+    if not address:
+        return "the address is empty"
+    separator = address.find("://")
+    if separator <= 0 or address.find(":") != separator:
+        return 'no channel kind followed by "://"'
+    if address[:separator] not in ("tcp", "ssl"):
+        return "unknown channel kind"
+    rest = address[separator + 3:]
+    host = _re.match(r"[^:/]*", rest).group()
+    if not _is_ipv4(host) and not _is_host_name(host):
+        return "the host is neither a dotted-decimal IPv4 address nor a host name"
+    port = _re.match(r":([^/]*)", rest[len(host):])
+    if port is None or port.group(1) == "":
+        return "no port"
+    if not _re.fullmatch(r"[0-9]+", port.group(1)):
+        return "the port is not a number"
+    if not 1 <= int(port.group(1)) <= 65535:
+        return "the port is out of range (1 to 65535)"
+    return None
+
+
+def _is_ipv4(host):
+    try:
+        _socket.inet_pton(_socket.AF_INET, host)
+    except (OSError, ValueError):
+        return False
+    return True
+
+
+def _is_host_name(host):
+    labels = host.split(".")
+    return (0 < len(host) <= 253 and labels[-1][:1].isascii() and labels[-1][:1].isalpha()
+            and all(_re.fullmatch(r"[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?", label)
+                    for label in labels))
 
 
 def _forward_diagnostics(read_end, to):

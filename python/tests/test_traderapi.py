@@ -214,3 +214,26 @@ def test_the_librarys_line_is_kept_off_standard_output(tmp_path):
     assert run.returncode == 0, run.stderr
     assert run.stdout == "before\nafter\n"
     assert kept.read_text().startswith("pSvc=tcp://127.0.0.1:")
+
+
+ADDRESSES = ["tcp://127.0.0.1:17001", "ssl://localhost:1", "tcp://a-b.example:65535/x", "",
+             "127.0.0.1:1", "udp://1.2.3.4:5", "tcp:/x", "tcp://-a:1", "tcp://a..b:1",
+             "tcp://a-.b:1", "tcp://300.1.1.1:1", "tcp://:1", "tcp://host", "tcp://host:",
+             "tcp://host:/x", "tcp://host:12a", "tcp://host:0", "tcp://host:70000",
+             "tcp://h\u00e9:1", "tcp://" + "a" * 64 + ":1"]
+
+
+def test_an_address_the_library_refuses_raises_with_its_reason(tmp_path, capfd):
+    with ovixtrader.TraderApi(str(tmp_path) + "/") as api:
+        for address in ADDRESSES:
+            capfd.readouterr()
+            ovixtrader._ovixtrader.TraderApi.add_front(api, address)  # the library alone
+            said = capfd.readouterr().err
+            try:
+                api.add_front(address)
+            except ValueError as error:
+                assert said == f'Address "{address}" refused: {str(error).split(": ", 1)[1]}\n'
+            else:
+                assert said == "", (address, said)
+        with pytest.raises(ValueError, match="no port"):
+            api.add_name_server("tcp://127.0.0.1")
