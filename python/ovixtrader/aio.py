@@ -268,11 +268,6 @@ class AsyncTraderApi:
         self._tasks = set()
         self._closed = False
         self._api.set_callback(_Bridge(self, _Inbox(self._loop)))
-        self._wake_pipe = os.pipe()
-        for end in self._wake_pipe:
-            os.set_blocking(end, False)
-        self._loop.add_reader(self._wake_pipe[0], self._take_returns)
-        self._api._queue_returns(self._wake_pipe[1], topic_buffer)
         for front in fronts:
             self._api.add_front(front)
         for subscribe, resume, topic_id in ((self._api.subscribe_private, private, 2),
@@ -284,6 +279,12 @@ class AsyncTraderApi:
                 self.topic(topic_id)
         if heartbeat_timeout is not None:
             self._api.set_heartbeat_timeout(heartbeat_timeout)
+        # Last, once nothing above can raise: the pipe is closed by close().
+        self._wake_pipe = os.pipe()
+        for end in self._wake_pipe:
+            os.set_blocking(end, False)
+        self._loop.add_reader(self._wake_pipe[0], self._take_returns)
+        self._api._queue_returns(self._wake_pipe[1], topic_buffer)
 
     @property
     def api(self):
