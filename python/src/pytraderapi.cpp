@@ -280,17 +280,10 @@ void CollectedType(PyHeapTypeObject *pHeapType) {
     };
 }
 
-}  // namespace
+using TPyTraderApiClass = py::class_<CPyTraderApi, std::shared_ptr<CPyTraderApi>>;
 
-void BindTraderApi(py::module_ &module) {
-    py::class_<CPyTraderApi, std::shared_ptr<CPyTraderApi>> api(
-        module, "TraderApi", R"(
-One API object of the trader library, with its flow files under flow_path
-(a directory ends with its separator; '' is the working directory).
-Operations take the GIL off while they run; requests return the library's
-int results. release() (or the end of a with block) ends the object; every
-operation raises RuntimeError after it, and in a child made by os.fork().)",
-        py::custom_type_setup(CollectedType));
+// Making, starting, waiting for and ending the object, and its callback.
+void BindLifecycle(TPyTraderApiClass &api) {
     api.def(py::init(&CreateTraderApi), py::arg("flow_path") = "");
     api.def("init", &CPyTraderApi::Init,
             "Starts the worker thread and the connection to the fronts.");
@@ -311,6 +304,11 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
     // The asyncio helper's hand-over of the topics' returns in batches.
     api.def("_queue_returns", &CPyTraderApi::QueueReturns, py::arg("wake_fd"), py::arg("limit"));
     api.def("_take_returns", &CPyTraderApi::TakeReturns);
+}
+
+// What is set up before init(): fronts, certificates, topics, the heartbeat
+// time-out and the logs; and the trading day.
+void BindConfiguration(TPyTraderApiClass &api) {
     api.def(
         "get_trading_day",
         [](CPyTraderApi &self) {
@@ -380,9 +378,13 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
     openLog("open_request_log", &COvixFtdcTraderApi::OpenRequestLog);
     openLog("open_response_log", &COvixFtdcTraderApi::OpenResponseLog);
     openLog("open_diagnostic_log", &COvixFtdcTraderApi::OpenDiagnosticLog);
+}
 
-    // The requests: the record is copied before the GIL goes, so that other
-    // threads may change the Python object meanwhile.
+// The requests: one operation per request of the library, listed in the
+// module's _requests.
+void BindRequests(py::module_ &module, TPyTraderApiClass &api) {
+    // The record is copied before the GIL goes, so that other threads may
+    // change the Python object meanwhile.
     py::list requests;
 #define OVIX_PY_REQUEST(Name, Record)                                                         \
     api.def(                                                                                  \
@@ -399,8 +401,11 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
 #include "pycalls.h"
 #include "pycallsundef.h"
     module.attr("_requests") = py::tuple(requests);
-    module.attr("_callbacks") = CPyCallbackAdapter::Describe();
+}
 
+// The module's functions beside the class: the version, the reasons, and the
+// fork hook.
+void BindModuleFunctions(py::module_ &module) {
     module.def(
         "get_version",
         [] {
@@ -421,4 +426,21 @@ operation raises RuntimeError after it, and in a child made by os.fork().)",
     module.def("_forget_parent_objects", &CPyTraderApi::ForgetParentObjects);
     py::module_::import("os").attr("register_at_fork")(py::arg("after_in_child") =
                                                            module.attr("_forget_parent_objects"));
+}
+
+}  // namespace
+
+void BindTraderApi(py::module_ &module) {
+    TPyTraderApiClass api(module, "TraderApi", R"(
+One API object of the trader library, with its flow files under flow_path
+(a directory ends with its separator; '' is the working directory).
+Operations take the GIL off while they run; requests return the library's
+int results. release() (or the end of a with block) ends the object; every
+operation raises RuntimeError after it, and in a child made by os.fork().)",
+                          py::custom_type_setup(CollectedType));
+    BindLifecycle(api);
+    BindConfiguration(api);
+    BindRequests(module, api);
+    module.attr("_callbacks") = CPyCallbackAdapter::Describe();
+    BindModuleFunctions(module);
 }
