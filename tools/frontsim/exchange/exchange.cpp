@@ -9,7 +9,6 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "platform/osclock.h"
-#include "simledger.h"
 #include "simtext.h"
 #include "statestore.h"
 #include "topicbook.h"
@@ -35,7 +34,7 @@ int TSimAnswer::GetCount() const {
 }
 
 CExchange::CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics)
-    : m_config(config), m_pStore(pStore), m_pTopics(pTopics) {
+    : m_config(config), m_pStore(pStore), m_pTopics(pTopics), m_ledger(pStore != nullptr) {
     for (const TSimInstrument &instrument : config.instruments) {
         std::unique_ptr<TInstrumentBook> &pBook = m_books[instrument.sId];
         pBook.reset(new TInstrumentBook);
@@ -68,56 +67,6 @@ bool CExchange::OwnsInvestor(const TSimLogin &who, const std::string &sInvestor)
         }
     }
     return false;
-}
-
-TSimAccount *CExchange::FindAccount(const std::string &sBroker, const std::string &sInvestor) {
-    auto it = m_accounts.find(sBroker + "/" + sInvestor);
-    return it == m_accounts.end() ? nullptr : &it->second;
-}
-
-TSimPosition *CExchange::FindPosition(const std::string &sBroker, const std::string &sInvestor,
-                                      const std::string &sInstrument, char chDirection,
-                                      char chHedge) {
-    auto it = m_positionIndex.find(sBroker + "/" + sInvestor + "/" + sInstrument + "/" +
-                                   chDirection + chHedge);
-    return it == m_positionIndex.end() ? nullptr : &m_positions[it->second];
-}
-
-TSimPosition &CExchange::PositionOf(const std::string &sBroker, const std::string &sInvestor,
-                                    const std::string &sInstrument, char chDirection,
-                                    char chHedge) {
-    TSimPosition *pPosition = FindPosition(sBroker, sInvestor, sInstrument, chDirection, chHedge);
-    if (pPosition != nullptr) {
-        return *pPosition;
-    }
-    TSimPosition position;
-    position.sBroker = sBroker;
-    position.sInvestor = sInvestor;
-    position.sInstrument = sInstrument;
-    position.chDirection = chDirection;
-    position.chHedge = chHedge;
-    m_positionIndex[sBroker + "/" + sInvestor + "/" + sInstrument + "/" + chDirection + chHedge] =
-        m_positions.size();
-    m_positions.push_back(position);
-    return m_positions.back();
-}
-
-TSimPosition &CExchange::PositionOf(TSimOrder &order) {
-    if (order.nPosition == static_cast<size_t>(-1)) {
-        const CFTDOvixOrderField &r = order.record;
-        const bool bLong = (r.Direction == SIM_BUY) != order.bClose;
-        TSimPosition &position = PositionOf(r.BrokerID, r.InvestorID, r.InstrumentID,
-                                            bLong ? SIM_LONG : SIM_SHORT, r.HedgeFlag);
-        order.nPosition = static_cast<size_t>(&position - m_positions.data());
-    }
-    return m_positions[order.nPosition];
-}
-
-TSimAccount &CExchange::AccountOf(TSimOrder &order) {
-    if (order.pAccount == nullptr) {
-        order.pAccount = FindAccount(order.record.BrokerID, order.record.InvestorID);
-    }
-    return *order.pAccount;
 }
 
 int CExchange::CheckLogin(const CFTDOvixReqUserLoginField &login) const {
@@ -244,23 +193,14 @@ int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &inp
     *pFrozenPerLot = 0;
     if (input.OffsetFlag == SIM_OFFSET_OPEN) {
         // A market order is frozen at the limit price least in its favour.
-        const double dPrice = bMarket ? instrument.dUpperLimit : input.LimitPrice;
-        *pFrozenPerLot = dPrice * instrument.nMultiplier * instrument.dMarginRatio;
-        TSimAccount *pAccount = FindAccount(input.BrokerID, input.InvestorID);
-        if (pAccount == nullptr || pAccount->Available() + 1e-6 < *pFrozenPerLot * input.Volume) {
-            return SIM_ERR_FUNDS;
-        }
-    } else {
-        const char chHeld = input.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
-        const TSimPosition *pPosition =
-            FindPosition(input.BrokerID, input.InvestorID, input.InstrumentID, chHeld,
-                         input.HedgeFlag != '\0' ? input.HedgeFlag : SIM_HEDGE_SPECULATION);
-        if (pPosition == nullptr || FreeToClose(*pPosition, input.OffsetFlag) < input.Volume) {
-            return SIM_ERR_POSITION;
-        }
+        *pFrozenPerLot = CSimLedger::MarginPerLot(
+            instrument, bMarket ? instrument.dUpperLimit : input.LimitPrice);
     }
-    *ppBook = &book;
-    return SIM_OK;
+    const int nError = m_ledger.CheckOrder(input, *pFrozenPerLot);
+    if (nError == SIM_OK) {
+        *ppBook = &book;
+    }
+    return nError;
 }
 
 void CExchange::InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField &input,
@@ -351,15 +291,7 @@ TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField
     order.nBookId = m_counters["order"];
     order.dFrozenPerLot = dFrozenPerLot;
     order.bClose = input.OffsetFlag != SIM_OFFSET_OPEN;
-    if (order.bClose) {
-        TSimPosition &position = PositionOf(order);
-        FreezeToClose(position, r.OffsetFlag, r.Volume);
-        SavePosition(position);
-    } else {
-        TSimAccount &account = AccountOf(order);
-        account.dFrozenMargin += dFrozenPerLot * r.Volume;
-        SaveAccount(account);
-    }
+    m_ledger.Freeze(order);
     order.nIndex = m_orders.size();
     m_orders.push_back(order);
     NoteLocalId(m_orders.back());
@@ -396,7 +328,7 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
         order.nBookId = 0;
     }
     if (result.nCancelled > 0) {
-        Release(order, result.nCancelled);
+        m_ledger.Release(order, result.nCancelled);
         order.record.OrderStatus = SIM_STATUS_CANCELLED;
         CopyText(order.record.CancelTime, Now());
         PublishOrder(order);
@@ -409,26 +341,13 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
 void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice, int nVolume,
                           const std::string &sTradeId) {
     CFTDOvixOrderField &r = order.record;
-    const TSimInstrument &instrument = book.config;
     r.VolumeTraded += nVolume;
     r.VolumeRemain -= nVolume;
     r.OrderStatus = r.VolumeRemain == 0 ? SIM_STATUS_ALL_TRADED : SIM_STATUS_PART_TRADED;
-    TSimAccount &account = AccountOf(order);
-    TSimPosition &position = PositionOf(order);
-    const double dValue = dPrice * nVolume * instrument.nMultiplier;
-    if (!order.bClose) {
-        account.dFrozenMargin -= order.dFrozenPerLot * nVolume;
-        BookOpen(position, account, nVolume, dValue, dValue * instrument.dMarginRatio);
-    } else {
-        FreezeToClose(position, r.OffsetFlag, -nVolume);
-        BookClose(position, account, r.OffsetFlag, nVolume, dValue);
-    }
+    const TSimPosition &position = m_ledger.BookFill(order, book.config, dPrice, nVolume, sTradeId);
     if (position.chDirection == SIM_LONG) {
         book.trading.nOpenInterest += order.bClose ? -nVolume : nVolume;
     }
-    position.sLastTradeId = sTradeId;
-    SavePosition(position);
-    SaveAccount(account);
     CFTDOvixTradeField trade;
     std::memset(&trade, 0, sizeof(trade));
     CopyText(trade.BrokerID, r.BrokerID);
@@ -461,25 +380,13 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
     SaveOrder(order);
 }
 
-void CExchange::Release(TSimOrder &order, int nVolume) {
-    if (order.bClose) {
-        TSimPosition &position = PositionOf(order);
-        FreezeToClose(position, order.record.OffsetFlag, -nVolume);
-        SavePosition(position);
-    } else {
-        TSimAccount &account = AccountOf(order);
-        account.dFrozenMargin -= order.dFrozenPerLot * nVolume;
-        SaveAccount(account);
-    }
-}
-
 void CExchange::CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser) {
     int nRemaining = 0;
     book.book.Cancel(order.nBookId, &nRemaining);
     book.restingOrders.erase(order.nBookId);
     order.nBookId = 0;
     MarketDataChanged(book);
-    Release(order, nRemaining);
+    m_ledger.Release(order, nRemaining);
     order.record.OrderStatus = SIM_STATUS_CANCELLED;
     CopyText(order.record.CancelTime, Now());
     CopyText(order.record.CancelUserID, sUser);
@@ -515,7 +422,6 @@ TSimOrder *CExchange::FindBySysId(const char *pszSysId) {
 void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action,
                            TSimAnswer *pAnswer) {
     pAnswer->Start(DescriptorOf<CFTDOvixOrderActionField>());
-    CFTDOvixOrderActionField echo = action;
     TSimOrder *pOrder = FindOrder(who, action);
     int nError = SIM_OK;
     if (pOrder == nullptr) {
@@ -529,74 +435,65 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         pOrder != nullptr ? m_books[pOrder->record.InstrumentID].get() : nullptr;
     double dNewPrice = 0;
     int nNewRemaining = 0;
-    double dNewFrozenPerLot = 0;
     if (nError == SIM_OK && action.ActionFlag == SIM_ACTION_MODIFY) {
-        const TSimInstrument &instrument = pBook->config;
-        dNewPrice = action.LimitPrice > 0 && action.LimitPrice < 1e300 ? action.LimitPrice
-                                                                       : pOrder->record.LimitPrice;
-        nNewRemaining = pOrder->record.VolumeRemain + action.VolumeChange;
-        const double dTicks = dNewPrice / instrument.dTick;
-        if (nNewRemaining <= 0) {
-            nError = SIM_ERR_VOLUME;
-        } else if (std::fabs(dTicks - std::round(dTicks)) > 1e-6) {
-            nError = SIM_ERR_PRICE_TICK;
-        } else if (dNewPrice < instrument.dLowerLimit - 1e-9 ||
-                   dNewPrice > instrument.dUpperLimit + 1e-9) {
-            nError = SIM_ERR_PRICE_LIMIT;
-        } else if (!pOrder->bClose) {
-            // The order's remaining lots freeze again at its new price; only
-            // what that adds must be available. (A resting order is a limit
-            // order: market orders never rest.)
-            dNewFrozenPerLot = dNewPrice * instrument.nMultiplier * instrument.dMarginRatio;
-            const double dMore = dNewFrozenPerLot * nNewRemaining -
-                                 pOrder->dFrozenPerLot * pOrder->record.VolumeRemain;
-            if (dMore > 0 && AccountOf(*pOrder).Available() + 1e-6 < dMore) {
-                nError = SIM_ERR_FUNDS;
-            }
-        } else if (action.VolumeChange > 0 &&
-                   FreeToClose(PositionOf(*pOrder), pOrder->record.OffsetFlag) <
-                       action.VolumeChange) {
-            nError = SIM_ERR_POSITION;
-        }
+        nError = PrepareModify(*pOrder, pBook->config, action, &dNewPrice, &nNewRemaining);
     }
     if (nError != SIM_OK) {
         Refuse(who, TID_ErrRtnOrderAction, DescriptorOf<CFTDOvixOrderActionField>(), &action,
                nError, pAnswer);
         return;
     }
+    CFTDOvixOrderActionField echo = action;
     CopyText(echo.OrderSysID, pOrder->record.OrderSysID);
     pAnswer->Add(&echo);
     if (action.ActionFlag == SIM_ACTION_DELETE) {
         CancelOrder(*pOrder, *pBook, who.sUser);
-        PublishMarketData();
-        return;
-    }
-    // Modification: what is frozen follows the new volume (and for an open
-    // the new price), then the order trades or rests at its new terms.
-    const int nChange = nNewRemaining - pOrder->record.VolumeRemain;
-    if (pOrder->bClose) {
-        TSimPosition &position = PositionOf(*pOrder);
-        FreezeToClose(position, pOrder->record.OffsetFlag, nChange);
-        SavePosition(position);
     } else {
-        TSimAccount &account = AccountOf(*pOrder);
-        account.dFrozenMargin +=
-            dNewFrozenPerLot * nNewRemaining - pOrder->dFrozenPerLot * pOrder->record.VolumeRemain;
-        pOrder->dFrozenPerLot = dNewFrozenPerLot;
-        SaveAccount(account);
+        Modify(*pOrder, *pBook, dNewPrice, nNewRemaining);
     }
-    pOrder->record.LimitPrice = dNewPrice;
-    pOrder->record.Volume += nChange;
-    pOrder->record.VolumeRemain = nNewRemaining;
-    pOrder->record.TimeCondition = SIM_TIME_GFD;
-    pOrder->record.VolumeCondition = SIM_VOLUME_ANY;
-    PublishOrder(*pOrder);
+    PublishMarketData();
+}
+
+int CExchange::PrepareModify(TSimOrder &order, const TSimInstrument &instrument,
+                             const CFTDOvixOrderActionField &action, double *pNewPrice,
+                             int *pNewRemaining) {
+    const double dNewPrice = action.LimitPrice > 0 && action.LimitPrice < 1e300
+                                 ? action.LimitPrice
+                                 : order.record.LimitPrice;
+    const int nNewRemaining = order.record.VolumeRemain + action.VolumeChange;
+    const double dTicks = dNewPrice / instrument.dTick;
+    if (nNewRemaining <= 0) {
+        return SIM_ERR_VOLUME;
+    }
+    if (std::fabs(dTicks - std::round(dTicks)) > 1e-6) {
+        return SIM_ERR_PRICE_TICK;
+    }
+    if (dNewPrice < instrument.dLowerLimit - 1e-9 || dNewPrice > instrument.dUpperLimit + 1e-9) {
+        return SIM_ERR_PRICE_LIMIT;
+    }
+    // An open's remaining lots freeze again at the new price. (A resting
+    // order is a limit order: market orders never rest.)
+    const int nError =
+        m_ledger.Refreeze(order, CSimLedger::MarginPerLot(instrument, dNewPrice), nNewRemaining);
+    *pNewPrice = dNewPrice;
+    *pNewRemaining = nNewRemaining;
+    return nError;
+}
+
+void CExchange::Modify(TSimOrder &order, TInstrumentBook &book, double dNewPrice,
+                       int nNewRemaining) {
+    CFTDOvixOrderField &r = order.record;
+    r.LimitPrice = dNewPrice;
+    r.Volume += nNewRemaining - r.VolumeRemain;
+    r.VolumeRemain = nNewRemaining;
+    r.TimeCondition = SIM_TIME_GFD;
+    r.VolumeCondition = SIM_VOLUME_ANY;
+    PublishOrder(order);
     m_fills.clear();
     TMatchResult result;
-    pBook->book.Modify(pOrder->nBookId, Ticks(pBook->config, dNewPrice), nNewRemaining, &m_fills,
-                       &result);
-    Settle(*pOrder, *pBook, result);
-    PublishMarketData();
+    book.book.Modify(order.nBookId, Ticks(book.config, dNewPrice), nNewRemaining, &m_fills,
+                     &result);
+    Settle(order, book, result);
 }
 
 bool CExchange::NeverRests(const CFTDOvixOrderField &order) {
@@ -644,18 +541,6 @@ void CExchange::SaveOrder(const TSimOrder &order) {
     }
 }
 
-void CExchange::SaveAccount(const TSimAccount &account) {
-    if (m_pStore != nullptr) {
-        m_changedAccounts.insert(account.sBroker + "/" + account.sInvestor);
-    }
-}
-
-void CExchange::SavePosition(const TSimPosition &position) {
-    if (m_pStore != nullptr) {
-        m_changedPositions.insert(static_cast<size_t>(&position - m_positions.data()));
-    }
-}
-
 void CExchange::WriteChanges() {
     if (m_pStore != nullptr) {
         // An order noted several times since the last commit is written once.
@@ -665,14 +550,9 @@ void CExchange::WriteChanges() {
         for (size_t nOrder : m_changedOrders) {
             m_pStore->SaveOrder(m_orders[nOrder]);
         }
-        for (const std::string &sAccount : m_changedAccounts) {
-            m_pStore->SaveAccount(m_sTradingDay, m_accounts[sAccount]);
-        }
-        for (size_t nPosition : m_changedPositions) {
-            m_pStore->SavePosition(m_sTradingDay, m_positions[nPosition]);
-        }
+        m_ledger.TakeChanges(
+            [&](const TSimAccount &account) { m_pStore->SaveAccount(m_sTradingDay, account); },
+            [&](const TSimPosition &position) { m_pStore->SavePosition(m_sTradingDay, position); });
     }
     m_changedOrders.clear();
-    m_changedAccounts.clear();
-    m_changedPositions.clear();
 }

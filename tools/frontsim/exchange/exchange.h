@@ -17,6 +17,7 @@
 
 #include "OvixFtdcUserApiStruct.h"
 #include "chunkedsequence.h"
+#include "ledger.h"
 #include "marketdata.h"
 #include "matcher.h"
 #include "simconfig.h"
@@ -115,6 +116,8 @@ public:
     bool IsMarketDataOn() const { return m_pMarketData != nullptr; }
 
     const COrderBook *GetBook(const std::string &sInstrument) const;
+    // The accounts and positions.
+    const CSimLedger &GetLedger() const { return m_ledger; }
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
 private:
@@ -126,16 +129,18 @@ private:
         bool bMarketDataDue = false;  // changed since its last market data update
     };
 
+    // The steps of Start: whether the day may start, the day loaded from the
+    // store, one of its resting orders and the id counters restored; else the
+    // accounts and positions carried over from the store's latest day, or
+    // started from the configuration.
+    bool MayStartAt(const std::string &sTradingDay, std::string *pError);
+    bool LoadDay(const std::string &sDay);
+    void RestoreOrder(const TSimOrder &loaded);
+    void LoadCounters(const std::string &sDay);
+    bool LoadPreviousDay(const std::string &sTradingDay);
+    void StartFromConfiguration();
     const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
     bool OwnsInvestor(const TSimLogin &who, const std::string &sInvestor) const;
-    TSimAccount *FindAccount(const std::string &sBroker, const std::string &sInvestor);
-    TSimPosition &PositionOf(const std::string &sBroker, const std::string &sInvestor,
-                             const std::string &sInstrument, char chDirection, char chHedge);
-    TSimPosition *FindPosition(const std::string &sBroker, const std::string &sInvestor,
-                               const std::string &sInstrument, char chDirection, char chHedge);
-    // The position an order opens or closes, and the account it is booked to.
-    TSimPosition &PositionOf(TSimOrder &order);
-    TSimAccount &AccountOf(TSimOrder &order);
     int Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
                  TInstrumentBook **ppBook, double *pFrozenPerLot);
     // Accepts a validated order: state, acceptance return, matching.
@@ -147,7 +152,13 @@ private:
     TMatchOrder MatchTermsOf(const TSimOrder &order, const TSimInstrument &instrument) const;
     void ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice, int nVolume,
                    const std::string &sTradeId);
-    void Release(TSimOrder &order, int nVolume);
+    // A modify's new terms checked, and what the order holds frozen moved to
+    // them; SIM_OK or the error, with nothing changed.
+    int PrepareModify(TSimOrder &order, const TSimInstrument &instrument,
+                      const CFTDOvixOrderActionField &action, double *pNewPrice,
+                      int *pNewRemaining);
+    // A prepared modify: the order trades or rests at its new terms.
+    void Modify(TSimOrder &order, TInstrumentBook &book, double dNewPrice, int nNewRemaining);
     void CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser);
     // The market maker's orders are returned to no one.
     static bool IsMakers(const CFTDOvixOrderField &order);
@@ -164,11 +175,9 @@ private:
     // return nErrorTid with the same record on the user's private topic.
     void Refuse(const TSimLogin &who, unsigned int nErrorTid, const CFieldDescriptor *pType,
                 const void *pRecord, int nErrorId, TSimAnswer *pAnswer);
-    // An order, account or position changed: it is written to the store at
-    // the next commit, once however often it changed meanwhile.
+    // An order changed: it is written to the store at the next commit, once
+    // however often it changed meanwhile, with the ledger's changes.
     void SaveOrder(const TSimOrder &order);
-    void SaveAccount(const TSimAccount &account);
-    void SavePosition(const TSimPosition &position);
     void WriteChanges();
     void PublishToInvestorUsers(const std::string &sBroker, const std::string &sInvestor,
                                 unsigned int nTid, const CFieldDescriptor *pType,
@@ -198,9 +207,7 @@ private:
     std::string m_sTradingDay;
     std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;
     std::map<std::string, std::string> m_passwords;  // "broker/user" -> password, in memory only
-    std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
-    std::vector<TSimPosition> m_positions;
-    std::unordered_map<std::string, size_t> m_positionIndex;
+    CSimLedger m_ledger;
     // In order of insertion, 2048 (about 1 MB) to a chunk.
     CChunkedSequence<TSimOrder, 2048> m_orders;
     // "broker/user/UserOrderLocalID" -> position in m_orders
@@ -218,9 +225,7 @@ private:
     std::vector<TMatchFill> m_fills;
     std::string m_sNow;
     unsigned int m_nNowSeconds = 0;
-    std::vector<size_t> m_changedOrders;  // positions in m_orders, repeats included
-    std::set<std::string> m_changedAccounts;
-    std::set<size_t> m_changedPositions;             // positions in m_positions
+    std::vector<size_t> m_changedOrders;             // positions in m_orders, repeats included
     std::unique_ptr<CMarketDataFeed> m_pMarketData;  // null: market data off
     std::vector<TInstrumentBook *> m_marketDataDue;
 };

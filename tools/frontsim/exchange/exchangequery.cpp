@@ -89,7 +89,7 @@ void CExchange::Query(const TSimLogin &who, unsigned int nTid, const void *pReco
             const auto &q = *static_cast<const CFTDOvixQryInvestorAccountField *>(pRecord);
             pAnswer->Start(DescriptorOf<CFTDOvixRspInvestorAccountField>());
             for (const std::string &sInvestor : pUser->investors) {
-                const TSimAccount *pAccount = FindAccount(who.sBroker, sInvestor);
+                const TSimAccount *pAccount = m_ledger.FindAccount(who.sBroker, sInvestor);
                 if (pAccount == nullptr || !Matches(q.InvestorID, sInvestor)) {
                     continue;
                 }
@@ -142,7 +142,7 @@ void CExchange::Query(const TSimLogin &who, unsigned int nTid, const void *pReco
         case TID_ReqQryInvestorPosition: {
             const auto &q = *static_cast<const CFTDOvixQryInvestorPositionField *>(pRecord);
             pAnswer->Start(DescriptorOf<CFTDOvixRspInvestorPositionField>());
-            for (const TSimPosition &p : m_positions) {
+            for (const TSimPosition &p : m_ledger.GetPositions()) {
                 const TSimInstrument *pInstrument = FindInstrument(p.sInstrument);
                 if (p.sBroker != who.sBroker || !OwnsInvestor(who, p.sInvestor) ||
                     !Matches(q.InvestorID, p.sInvestor) ||
@@ -243,7 +243,7 @@ void CExchange::Query(const TSimLogin &who, unsigned int nTid, const void *pReco
         case TID_ReqQryInvestorLegPosition: {
             const auto &q = *static_cast<const CFTDOvixQryInvestorLegPositionField *>(pRecord);
             pAnswer->Start(DescriptorOf<CFTDOvixRspInvestorLegPositionField>());
-            for (const TSimPosition &p : m_positions) {
+            for (const TSimPosition &p : m_ledger.GetPositions()) {
                 const TSimInstrument *pInstrument = FindInstrument(p.sInstrument);
                 if (p.sBroker != who.sBroker || !OwnsInvestor(who, p.sInvestor) ||
                     !Matches(q.InvestorID, p.sInvestor) ||
