@@ -1,8 +1,11 @@
 // The simulated exchange and broker: checks logins, validates and matches
-// orders and quotes (one order book per instrument), keeps accounts,
-// positions, orders and trades, answers queries from that state and
-// publishes returns on the topics. It works on the protocol's records and
-// knows no sockets: the front server hands it decoded requests and sends
+// orders and quotes (one order book per instrument), answers queries and
+// publishes returns on the topics. Its parts: the users (simusers.h), the
+// ledger of accounts and positions, which alone changes money and positions
+// (ledger.h), the day's orders (dayorders.h) and the matcher (matcher.h); the
+// order side (exchangeorder.cpp), quotes, queries, the day, the market maker
+// and market data each have their file. It works on the protocol's records
+// and knows no sockets: the front server hands it decoded requests and sends
 // what it answers. Single-threaded: the simulator's thread.
 #pragma once
 
@@ -10,43 +13,25 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "OvixFtdcUserApiStruct.h"
 #include "chunkedsequence.h"
+#include "dayorders.h"
 #include "ledger.h"
 #include "marketdata.h"
 #include "matcher.h"
+#include "simanswer.h"
 #include "simconfig.h"
 #include "simerrors.h"
 #include "simstate.h"
+#include "simusers.h"
 
 class CFieldDescriptor;
 class CStateStore;
 class CTopicBook;
-
-// The answer to one request: records of one type and the response
-// information. The front server splits long answers into chains.
-struct TSimAnswer {
-    const CFieldDescriptor *pType = nullptr;
-    std::vector<char> records;  // whole records, back to back
-    CFTDOvixRspInfoField info;
-
-    void Start(const CFieldDescriptor *pRecordType);
-    void Add(const void *pRecord);
-    void Fail(int nErrorId);
-    int GetCount() const;
-};
-
-// Who sent a request: the broker and user of its session's login.
-struct TSimLogin {
-    std::string sBroker;
-    std::string sUser;
-    std::string Key() const { return sBroker + "/" + sUser; }
-};
 
 class CExchange {
 public:
@@ -139,7 +124,32 @@ private:
     void LoadCounters(const std::string &sDay);
     bool LoadPreviousDay(const std::string &sTradingDay);
     void StartFromConfiguration();
-    const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
+    // The answers to the queries, one each (Query picks it by TID).
+    void QueryOrders(const TSimLogin &who, const CFTDOvixQryOrderField &q,
+                     TSimAnswer *pAnswer) const;
+    void QueryTrades(const TSimLogin &who, const CFTDOvixQryTradeField &q,
+                     TSimAnswer *pAnswer) const;
+    void QueryUserInvestors(const TSimLogin &who, TSimAnswer *pAnswer) const;
+    void QueryTradingCodes(const TSimLogin &who, const CFTDOvixQryTradingCodeField &q,
+                           TSimAnswer *pAnswer) const;
+    void QueryAccounts(const TSimLogin &who, const CFTDOvixQryInvestorAccountField &q,
+                       TSimAnswer *pAnswer) const;
+    void QueryInstruments(const CFTDOvixQryInstrumentField &q, TSimAnswer *pAnswer) const;
+    void QueryExchanges(const CFTDOvixQryExchangeField &q, TSimAnswer *pAnswer) const;
+    // The instrument of a position the query shows to the user, else null.
+    const TSimInstrument *ShownPosition(const TSimLogin &who, const TSimPosition &p,
+                                        const char *pszInvestor, const char *pszInstrument,
+                                        const char *pszExchange) const;
+    void QueryPositions(const TSimLogin &who, const CFTDOvixQryInvestorPositionField &q,
+                        TSimAnswer *pAnswer) const;
+    void QueryLegPositions(const TSimLogin &who, const CFTDOvixQryInvestorLegPositionField &q,
+                           TSimAnswer *pAnswer) const;
+    void QueryTopic(const TSimLogin &who, const CFTDOvixDisseminationField &q,
+                    TSimAnswer *pAnswer) const;
+    void QueryUsers(const TSimLogin &who, const CFTDOvixQryUserField &q, TSimAnswer *pAnswer) const;
+    // The fee (bFee) or margin rates of the user's investors.
+    void QueryRates(const TSimLogin &who, bool bFee, const CFTDOvixQryInvestorFeeField &q,
+                    TSimAnswer *pAnswer) const;
     bool OwnsInvestor(const TSimLogin &who, const std::string &sInvestor) const;
     int Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
                  TInstrumentBook **ppBook, double *pFrozenPerLot);
@@ -165,11 +175,7 @@ private:
     // An immediate-or-cancel or market order: it is reported once, when it
     // is done (its trades first, then all traded or cancelled).
     static bool NeverRests(const CFTDOvixOrderField &order);
-    // Indexes an order of the day by its user's UserOrderLocalID, and keeps
-    // the user's highest one (the login's MaxOrderLocalID) up to date.
-    void NoteLocalId(const TSimOrder &order);
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
-    TSimOrder *FindBySysId(const char *pszSysId);
     void PublishOrder(const TSimOrder &order);
     // A refused request: its record answered with the error, and the error
     // return nErrorTid with the same record on the user's private topic.
@@ -206,16 +212,12 @@ private:
     CTopicBook *m_pTopics;
     std::string m_sTradingDay;
     std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;
-    std::map<std::string, std::string> m_passwords;  // "broker/user" -> password, in memory only
+    CSimUsers m_users;
     CSimLedger m_ledger;
-    // In order of insertion, 2048 (about 1 MB) to a chunk.
-    CChunkedSequence<TSimOrder, 2048> m_orders;
-    // "broker/user/UserOrderLocalID" -> position in m_orders
-    std::unordered_map<std::string, size_t> m_localIndex;
-    std::unordered_map<std::string, std::string> m_maxLocalIds;  // "broker/user" -> highest
-    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;         // about 1 MB to a chunk
-    std::map<std::string, uint64_t> m_counters;                  // id counters of the day
-    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;       // QuoteSysID -> quote
+    CSimDayOrders m_orders;
+    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;    // about 1 MB to a chunk
+    std::map<std::string, uint64_t> m_counters;             // id counters of the day
+    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
     bool m_bMarketMaker = false;
     std::mt19937 m_random;
     int m_nMakerVolume = 0;

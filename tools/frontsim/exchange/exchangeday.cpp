@@ -75,10 +75,7 @@ void CExchange::RestoreOrder(const TSimOrder &loaded) {
     if (std::to_string(m_orders.size() + 1) != loaded.record.OrderSysID) {
         return;
     }
-    m_orders.push_back(loaded);
-    TSimOrder &order = m_orders.back();
-    order.nIndex = m_orders.size() - 1;
-    NoteLocalId(order);
+    TSimOrder &order = m_orders.Add(loaded);
     if (order.nBookId != 0) {
         m_ledger.RestoreFrozen(order);
         // Resting orders never cross each other, so entering them again in
@@ -150,9 +147,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     for (auto &entry : m_books) {
         entry.second->restingOrders.clear();
     }
-    m_orders.clear();
-    m_localIndex.clear();
-    m_maxLocalIds.clear();
+    m_orders.Clear();
     m_trades.clear();
     m_quotes.clear();
     m_makerOrders.clear();
