@@ -1,8 +1,11 @@
 // The simulated exchange and broker: checks logins, validates and matches
-// orders and quotes (one order book per instrument), keeps accounts,
-// positions, orders and trades, answers queries from that state and
-// publishes returns on the topics. It works on the protocol's records and
-// knows no sockets: the front server hands it decoded requests and sends
+// orders and quotes (one order book per instrument), answers queries and
+// publishes returns on the topics. Its parts: the users (simusers.h), the
+// ledger of accounts and positions, which alone changes money and positions
+// (ledger.h), the day's orders (dayorders.h) and the matcher (matcher.h); the
+// order side (exchangeorder.cpp), quotes, queries, the day, the market maker
+// and market data each have their file. It works on the protocol's records
+// and knows no sockets: the front server hands it decoded requests and sends
 // what it answers. Single-threaded: the simulator's thread.
 #pragma once
 
@@ -10,42 +13,25 @@
 #include <map>
 #include <memory>
 #include <random>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "OvixFtdcUserApiStruct.h"
 #include "chunkedsequence.h"
+#include "dayorders.h"
+#include "ledger.h"
 #include "marketdata.h"
 #include "matcher.h"
+#include "simanswer.h"
 #include "simconfig.h"
 #include "simerrors.h"
 #include "simstate.h"
+#include "simusers.h"
 
 class CFieldDescriptor;
 class CStateStore;
 class CTopicBook;
-
-// The answer to one request: records of one type and the response
-// information. The front server splits long answers into chains.
-struct TSimAnswer {
-    const CFieldDescriptor *pType = nullptr;
-    std::vector<char> records;  // whole records, back to back
-    CFTDOvixRspInfoField info;
-
-    void Start(const CFieldDescriptor *pRecordType);
-    void Add(const void *pRecord);
-    void Fail(int nErrorId);
-    int GetCount() const;
-};
-
-// Who sent a request: the broker and user of its session's login.
-struct TSimLogin {
-    std::string sBroker;
-    std::string sUser;
-    std::string Key() const { return sBroker + "/" + sUser; }
-};
 
 class CExchange {
 public:
@@ -115,6 +101,8 @@ public:
     bool IsMarketDataOn() const { return m_pMarketData != nullptr; }
 
     const COrderBook *GetBook(const std::string &sInstrument) const;
+    // The accounts and positions.
+    const CSimLedger &GetLedger() const { return m_ledger; }
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
     // Read-only views of the state, for the admin dashboard.
@@ -140,16 +128,43 @@ private:
         bool bMarketDataDue = false;  // changed since its last market data update
     };
 
-    const TSimUser *FindUser(const std::string &sBroker, const std::string &sUser) const;
+    // The steps of Start: whether the day may start, the day loaded from the
+    // store, one of its resting orders and the id counters restored; else the
+    // accounts and positions carried over from the store's latest day, or
+    // started from the configuration.
+    bool MayStartAt(const std::string &sTradingDay, std::string *pError);
+    bool LoadDay(const std::string &sDay);
+    void RestoreOrder(const TSimOrder &loaded);
+    void LoadCounters(const std::string &sDay);
+    bool LoadPreviousDay(const std::string &sTradingDay);
+    void StartFromConfiguration();
+    // The answers to the queries, one each (Query picks it by TID).
+    void QueryOrders(const TSimLogin &who, const CFTDOvixQryOrderField &q,
+                     TSimAnswer *pAnswer) const;
+    void QueryTrades(const TSimLogin &who, const CFTDOvixQryTradeField &q,
+                     TSimAnswer *pAnswer) const;
+    void QueryUserInvestors(const TSimLogin &who, TSimAnswer *pAnswer) const;
+    void QueryTradingCodes(const TSimLogin &who, const CFTDOvixQryTradingCodeField &q,
+                           TSimAnswer *pAnswer) const;
+    void QueryAccounts(const TSimLogin &who, const CFTDOvixQryInvestorAccountField &q,
+                       TSimAnswer *pAnswer) const;
+    void QueryInstruments(const CFTDOvixQryInstrumentField &q, TSimAnswer *pAnswer) const;
+    void QueryExchanges(const CFTDOvixQryExchangeField &q, TSimAnswer *pAnswer) const;
+    // The instrument of a position the query shows to the user, else null.
+    const TSimInstrument *ShownPosition(const TSimLogin &who, const TSimPosition &p,
+                                        const char *pszInvestor, const char *pszInstrument,
+                                        const char *pszExchange) const;
+    void QueryPositions(const TSimLogin &who, const CFTDOvixQryInvestorPositionField &q,
+                        TSimAnswer *pAnswer) const;
+    void QueryLegPositions(const TSimLogin &who, const CFTDOvixQryInvestorLegPositionField &q,
+                           TSimAnswer *pAnswer) const;
+    void QueryTopic(const TSimLogin &who, const CFTDOvixDisseminationField &q,
+                    TSimAnswer *pAnswer) const;
+    void QueryUsers(const TSimLogin &who, const CFTDOvixQryUserField &q, TSimAnswer *pAnswer) const;
+    // The fee (bFee) or margin rates of the user's investors.
+    void QueryRates(const TSimLogin &who, bool bFee, const CFTDOvixQryInvestorFeeField &q,
+                    TSimAnswer *pAnswer) const;
     bool OwnsInvestor(const TSimLogin &who, const std::string &sInvestor) const;
-    TSimAccount *FindAccount(const std::string &sBroker, const std::string &sInvestor);
-    TSimPosition &PositionOf(const std::string &sBroker, const std::string &sInvestor,
-                             const std::string &sInstrument, char chDirection, char chHedge);
-    TSimPosition *FindPosition(const std::string &sBroker, const std::string &sInvestor,
-                               const std::string &sInstrument, char chDirection, char chHedge);
-    // The position an order opens or closes, and the account it is booked to.
-    TSimPosition &PositionOf(TSimOrder &order);
-    TSimAccount &AccountOf(TSimOrder &order);
     int Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,
                  TInstrumentBook **ppBook, double *pFrozenPerLot);
     // Accepts a validated order: state, acceptance return, matching.
@@ -161,28 +176,28 @@ private:
     TMatchOrder MatchTermsOf(const TSimOrder &order, const TSimInstrument &instrument) const;
     void ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice, int nVolume,
                    const std::string &sTradeId);
-    void Release(TSimOrder &order, int nVolume);
+    // A modify's new terms checked, and what the order holds frozen moved to
+    // them; SIM_OK or the error, with nothing changed.
+    int PrepareModify(TSimOrder &order, const TSimInstrument &instrument,
+                      const CFTDOvixOrderActionField &action, double *pNewPrice,
+                      int *pNewRemaining);
+    // A prepared modify: the order trades or rests at its new terms.
+    void Modify(TSimOrder &order, TInstrumentBook &book, double dNewPrice, int nNewRemaining);
     void CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser);
     // The market maker's orders are returned to no one.
     static bool IsMakers(const CFTDOvixOrderField &order);
     // An immediate-or-cancel or market order: it is reported once, when it
     // is done (its trades first, then all traded or cancelled).
     static bool NeverRests(const CFTDOvixOrderField &order);
-    // Indexes an order of the day by its user's UserOrderLocalID, and keeps
-    // the user's highest one (the login's MaxOrderLocalID) up to date.
-    void NoteLocalId(const TSimOrder &order);
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
-    TSimOrder *FindBySysId(const char *pszSysId);
     void PublishOrder(const TSimOrder &order);
     // A refused request: its record answered with the error, and the error
     // return nErrorTid with the same record on the user's private topic.
     void Refuse(const TSimLogin &who, unsigned int nErrorTid, const CFieldDescriptor *pType,
                 const void *pRecord, int nErrorId, TSimAnswer *pAnswer);
-    // An order, account or position changed: it is written to the store at
-    // the next commit, once however often it changed meanwhile.
+    // An order changed: it is written to the store at the next commit, once
+    // however often it changed meanwhile, with the ledger's changes.
     void SaveOrder(const TSimOrder &order);
-    void SaveAccount(const TSimAccount &account);
-    void SavePosition(const TSimPosition &position);
     void WriteChanges();
     void PublishToInvestorUsers(const std::string &sBroker, const std::string &sInvestor,
                                 unsigned int nTid, const CFieldDescriptor *pType,
@@ -211,18 +226,12 @@ private:
     CTopicBook *m_pTopics;
     std::string m_sTradingDay;
     std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;
-    std::map<std::string, std::string> m_passwords;  // "broker/user" -> password, in memory only
-    std::map<std::string, TSimAccount> m_accounts;   // "broker/investor"
-    std::vector<TSimPosition> m_positions;
-    std::unordered_map<std::string, size_t> m_positionIndex;
-    // In order of insertion, 2048 (about 1 MB) to a chunk.
-    CChunkedSequence<TSimOrder, 2048> m_orders;
-    // "broker/user/UserOrderLocalID" -> position in m_orders
-    std::unordered_map<std::string, size_t> m_localIndex;
-    std::unordered_map<std::string, std::string> m_maxLocalIds;  // "broker/user" -> highest
-    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;         // about 1 MB to a chunk
-    std::map<std::string, uint64_t> m_counters;                  // id counters of the day
-    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;       // QuoteSysID -> quote
+    CSimUsers m_users;
+    CSimLedger m_ledger;
+    CSimDayOrders m_orders;
+    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;    // about 1 MB to a chunk
+    std::map<std::string, uint64_t> m_counters;             // id counters of the day
+    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
     bool m_bMarketMaker = false;
     std::mt19937 m_random;
     int m_nMakerVolume = 0;
@@ -232,9 +241,7 @@ private:
     std::vector<TMatchFill> m_fills;
     std::string m_sNow;
     unsigned int m_nNowSeconds = 0;
-    std::vector<size_t> m_changedOrders;  // positions in m_orders, repeats included
-    std::set<std::string> m_changedAccounts;
-    std::set<size_t> m_changedPositions;             // positions in m_positions
+    std::vector<size_t> m_changedOrders;             // positions in m_orders, repeats included
     std::unique_ptr<CMarketDataFeed> m_pMarketData;  // null: market data off
     std::vector<TInstrumentBook *> m_marketDataDue;
 };

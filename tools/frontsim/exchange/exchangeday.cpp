@@ -7,7 +7,6 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "siminstrument.h"
-#include "simledger.h"
 #include "simtext.h"
 #include "statestore.h"
 #include "topicbook.h"
@@ -18,6 +17,27 @@ const char *const COUNTERS[] = {"order", "trade", "quote", "forquote", "combinat
 }  // namespace
 
 bool CExchange::Start(const std::string &sTradingDay, std::string *pError) {
+    if (!MayStartAt(sTradingDay, pError)) {
+        return false;
+    }
+    m_sTradingDay = sTradingDay;
+    m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
+    if (m_pStore != nullptr) {
+        m_pStore->SetDay(sTradingDay);
+        if (LoadDay(sTradingDay)) {
+            return true;
+        }
+        if (LoadPreviousDay(sTradingDay)) {
+            NewTradingDay(sTradingDay);
+            return true;
+        }
+    }
+    StartFromConfiguration();
+    NewTradingDay(sTradingDay);
+    return true;
+}
+
+bool CExchange::MayStartAt(const std::string &sTradingDay, std::string *pError) {
     std::string sLatestDay;
     if (m_pStore != nullptr && m_pStore->GetSetting("trading_day", &sLatestDay) &&
         sTradingDay < sLatestDay &&
@@ -28,98 +48,76 @@ bool CExchange::Start(const std::string &sTradingDay, std::string *pError) {
                   " and not one it holds";
         return false;
     }
-    m_sTradingDay = sTradingDay;
-    m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
-    if (m_pStore != nullptr) {
-        m_pStore->SetDay(sTradingDay);
-        const bool bLoaded = m_pStore->LoadAccounts(sTradingDay, [&](const TSimAccount &account) {
-            m_accounts[account.sBroker + "/" + account.sInvestor] = account;
+    return true;
+}
+
+bool CExchange::LoadDay(const std::string &sDay) {
+    if (!m_pStore->LoadAccounts(
+            sDay, [&](const TSimAccount &account) { m_ledger.LoadAccount(account); })) {
+        return false;
+    }
+    m_pStore->LoadPositions(sDay,
+                            [&](const TSimPosition &position) { m_ledger.LoadPosition(position); });
+    m_pStore->LoadOrders(sDay, [&](const TSimOrder &order) { RestoreOrder(order); });
+    m_pStore->LoadTrades(sDay, [&](const CFTDOvixTradeField &trade) { m_trades.push_back(trade); });
+    m_pStore->LoadTopics(
+        sDay, [&](uint16_t wSeries, const std::string &sKey, const void *pData, int nLength) {
+            m_pTopics->AppendEncoded(wSeries, sKey, pData, nLength);
         });
-        if (bLoaded) {
-            m_pStore->LoadPositions(sTradingDay, [&](const TSimPosition &position) {
-                TSimPosition &loaded =
-                    PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
-                               position.chDirection, position.chHedge);
-                loaded = position;
-                // Counted again from the resting close orders below, with the
-                // parts that close-today and close-yesterday orders hold.
-                loaded.nFrozenClosing = 0;
-            });
-            m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &loaded) {
-                // Order n is found as number n + 1: a row that breaks the
-                // sequence (a damaged file) is left out.
-                if (std::to_string(m_orders.size() + 1) != loaded.record.OrderSysID) {
-                    return;
-                }
-                TSimOrder order = loaded;
-                order.nIndex = m_orders.size();
-                m_orders.push_back(order);
-                NoteLocalId(m_orders.back());
-                if (order.nBookId != 0 && order.bClose) {
-                    FreezeToClose(PositionOf(m_orders.back()), order.record.OffsetFlag,
-                                  order.record.VolumeRemain);
-                }
-                if (order.nBookId != 0) {
-                    // Resting orders never cross each other, so entering them
-                    // again in their order rebuilds the book as it was.
-                    TInstrumentBook &book = *m_books[order.record.InstrumentID];
-                    std::vector<TMatchFill> fills;
-                    book.book.Submit(MatchTermsOf(order, book.config), &fills);
-                    book.restingOrders[order.nBookId] = m_orders.size() - 1;
-                }
-            });
-            m_pStore->LoadTrades(
-                sTradingDay, [&](const CFTDOvixTradeField &trade) { m_trades.push_back(trade); });
-            m_pStore->LoadTopics(sTradingDay, [&](uint16_t wSeries, const std::string &sKey,
-                                                  const void *pData, int nLength) {
-                m_pTopics->AppendEncoded(wSeries, sKey, pData, nLength);
-            });
-            for (const char *pszCounter : COUNTERS) {
-                std::string sValue;
-                if (m_pStore->GetSetting(sTradingDay + "/" + pszCounter, &sValue) &&
-                    sValue.find_first_not_of("0123456789") == std::string::npos &&
-                    !sValue.empty() && sValue.size() < 19) {
-                    m_counters[pszCounter] = std::stoull(sValue);
-                }
-            }
-            m_counters["order"] = m_orders.size();
-            CountTrading();
-            return true;
-        }
-        std::string sPreviousDay;
-        if (m_pStore->GetSetting("trading_day", &sPreviousDay) && sPreviousDay != sTradingDay &&
-            m_pStore->LoadAccounts(sPreviousDay, [&](const TSimAccount &account) {
-                m_accounts[account.sBroker + "/" + account.sInvestor] = account;
-            })) {
-            m_pStore->LoadPositions(sPreviousDay, [&](const TSimPosition &position) {
-                PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
-                           position.chDirection, position.chHedge) = position;
-            });
-            NewTradingDay(sTradingDay);
-            return true;
+    LoadCounters(sDay);
+    CountTrading();
+    return true;
+}
+
+void CExchange::RestoreOrder(const TSimOrder &loaded) {
+    // Order n is found as number n + 1: a row that breaks the sequence (a
+    // damaged file) is left out.
+    if (std::to_string(m_orders.size() + 1) != loaded.record.OrderSysID) {
+        return;
+    }
+    TSimOrder &order = m_orders.Add(loaded);
+    if (order.nBookId != 0) {
+        m_ledger.RestoreFrozen(order);
+        // Resting orders never cross each other, so entering them again in
+        // their order rebuilds the book as it was.
+        TInstrumentBook &book = *m_books[order.record.InstrumentID];
+        std::vector<TMatchFill> fills;
+        book.book.Submit(MatchTermsOf(order, book.config), &fills);
+        book.restingOrders[order.nBookId] = order.nIndex;
+    }
+}
+
+void CExchange::LoadCounters(const std::string &sDay) {
+    for (const char *pszCounter : COUNTERS) {
+        std::string sValue;
+        if (m_pStore->GetSetting(sDay + "/" + pszCounter, &sValue) &&
+            sValue.find_first_not_of("0123456789") == std::string::npos && !sValue.empty() &&
+            sValue.size() < 19) {
+            m_counters[pszCounter] = std::stoull(sValue);
         }
     }
+    m_counters["order"] = m_orders.size();
+}
+
+bool CExchange::LoadPreviousDay(const std::string &sTradingDay) {
+    std::string sPreviousDay;
+    if (!m_pStore->GetSetting("trading_day", &sPreviousDay) || sPreviousDay == sTradingDay ||
+        !m_pStore->LoadAccounts(
+            sPreviousDay, [&](const TSimAccount &account) { m_ledger.LoadAccount(account); })) {
+        return false;
+    }
+    m_pStore->LoadPositions(sPreviousDay,
+                            [&](const TSimPosition &position) { m_ledger.LoadPosition(position); });
+    return true;
+}
+
+void CExchange::StartFromConfiguration() {
     for (const TSimInvestor &investor : m_config.investors) {
-        TSimAccount &account = m_accounts[investor.sBroker + "/" + investor.sId];
-        account.sBroker = investor.sBroker;
-        account.sInvestor = investor.sId;
-        account.sAccount = investor.sAccount;
-        account.dPreBalance = investor.dFunds;
+        m_ledger.OpenAccount(investor.sBroker, investor.sId, investor.sAccount, investor.dFunds);
     }
     for (const TSimStartPosition &start : m_config.positions) {
-        const TSimInstrument &instrument = m_books[start.sInstrument]->config;
-        TSimPosition &position = PositionOf(start.sBroker, start.sInvestor, start.sInstrument,
-                                            start.chDirection, start.chHedge);
-        position.nPosition += start.nVolume;
-        position.nYdPosition += start.nVolume;
-        const double dCost = start.dPrice * start.nVolume * instrument.nMultiplier;
-        position.dCost += dCost;
-        position.dYdCost += dCost;
-        position.dMargin += dCost * instrument.dMarginRatio;
-        FindAccount(start.sBroker, start.sInvestor)->dMargin += dCost * instrument.dMarginRatio;
+        m_ledger.AddYesterdaysLot(start, m_books[start.sInstrument]->config);
     }
-    NewTradingDay(sTradingDay);
-    return true;
 }
 
 bool CExchange::MayStartNewDay(const std::string &sTradingDay, std::string *pWhy) {
@@ -143,15 +141,13 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
         if (order.nBookId != 0) {
             int nRemaining = 0;
             m_books[order.record.InstrumentID]->book.Cancel(order.nBookId, &nRemaining);
-            Release(order, nRemaining);
+            m_ledger.Release(order, nRemaining);
         }
     }
     for (auto &entry : m_books) {
         entry.second->restingOrders.clear();
     }
-    m_orders.clear();
-    m_localIndex.clear();
-    m_maxLocalIds.clear();
+    m_orders.Clear();
     m_trades.clear();
     m_quotes.clear();
     m_makerOrders.clear();
@@ -163,19 +159,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
         m_pStore->SetDay(sTradingDay);
         m_pStore->SetSetting("trading_day", sTradingDay);
     }
-    for (auto &entry : m_accounts) {
-        TSimAccount &account = entry.second;
-        account.dPreBalance = account.Balance();
-        account.dDeposit = account.dWithdraw = account.dCloseProfit = 0;
-        account.dFrozenMargin = 0;
-        SaveAccount(account);
-    }
-    for (TSimPosition &position : m_positions) {
-        position.nYdPosition = position.nPosition;
-        position.dYdCost = position.dCost;
-        position.nFrozenClosing = position.nFrozenToday = position.nFrozenYesterday = 0;
-        SavePosition(position);
-    }
+    m_ledger.RollDay();
     for (const auto &entry : m_books) {
         PublishStatus(*entry.second);
         MarketDataChanged(*entry.second);
@@ -215,16 +199,10 @@ bool CExchange::SetInstrumentTrading(const std::string &sInstrument, bool bTradi
 }
 
 bool CExchange::Deposit(const std::string &sBroker, const std::string &sInvestor, double dAmount) {
-    TSimAccount *pAccount = FindAccount(sBroker, sInvestor);
-    if (pAccount == nullptr || dAmount == 0 || (dAmount < 0 && pAccount->Available() < -dAmount)) {
+    if (!m_ledger.Deposit(sBroker, sInvestor, dAmount)) {
         return false;
     }
-    if (dAmount > 0) {
-        pAccount->dDeposit += dAmount;
-    } else {
-        pAccount->dWithdraw -= dAmount;
-    }
-    SaveAccount(*pAccount);
+    const TSimAccount *pAccount = m_ledger.FindAccount(sBroker, sInvestor);
     CFTDOvixInvestorAccountDepositResField result;
     std::memset(&result, 0, sizeof(result));
     CopyText(result.BrokerID, sBroker);

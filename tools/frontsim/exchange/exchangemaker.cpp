@@ -20,10 +20,7 @@ void CExchange::EnableMarketMaker(unsigned int nSeed, int nVolume, int nLevels) 
     m_random.seed(nSeed);
     m_nMakerVolume = nVolume;
     m_nMakerLevels = nLevels;
-    TSimAccount &account = m_accounts[std::string(MAKER_BROKER) + "/" + MAKER_USER];
-    account.sBroker = MAKER_BROKER;
-    account.sInvestor = account.sAccount = MAKER_USER;
-    account.dPreBalance = 1e18;
+    m_ledger.OpenAccount(MAKER_BROKER, MAKER_USER, MAKER_USER, 1e18);
     for (TSimOrder &order : m_orders) {
         if (order.nBookId != 0 && IsMakers(order.record)) {
             CancelOrder(order, *m_books[order.record.InstrumentID], MAKER_USER);

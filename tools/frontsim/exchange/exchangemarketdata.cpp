@@ -46,7 +46,7 @@ void CExchange::CountTrading() {
                                          it->second->config.nMultiplier);
         }
     }
-    for (const TSimPosition &position : m_positions) {
+    for (const TSimPosition &position : m_ledger.GetPositions()) {
         auto it = m_books.find(position.sInstrument);
         if (position.chDirection == SIM_LONG && it != m_books.end()) {
             it->second->trading.nOpenInterest += position.nPosition;

@@ -101,7 +101,7 @@ void CExchange::ActOnQuote(const TSimLogin &who, const CFTDOvixQuoteActionField 
         return;
     }
     for (const char *pszSysId : {quote.BidOrderSysID, quote.AskOrderSysID}) {
-        TSimOrder *pLeg = FindBySysId(pszSysId);
+        TSimOrder *pLeg = m_orders.FindBySysId(pszSysId);
         if (pLeg != nullptr && pLeg->nBookId != 0) {
             CancelOrder(*pLeg, *m_books[pLeg->record.InstrumentID], who.sUser);
         }

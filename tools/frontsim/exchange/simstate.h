@@ -53,7 +53,7 @@ struct TSimAccount {
 // One position: an investor's holding of an instrument in one direction and
 // hedge flag, in two lots, each with its own cost: yesterday's (nYdPosition,
 // dYdCost) and today's (the rest of nPosition and dCost). The ledger
-// (simledger.h) alone changes them.
+// (ledger.h) alone changes them.
 struct TSimPosition {
     std::string sBroker;
     std::string sInvestor;
