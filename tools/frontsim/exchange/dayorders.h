@@ -30,6 +30,7 @@ public:
 
     size_t size() const { return m_orders.size(); }
     TSimOrder &operator[](size_t nIndex) { return m_orders[nIndex]; }
+    const TSimOrder &operator[](size_t nIndex) const { return m_orders[nIndex]; }
     TSequence::iterator begin() { return m_orders.begin(); }
     TSequence::iterator end() { return m_orders.end(); }
     TSequence::const_iterator begin() const { return m_orders.begin(); }

@@ -107,7 +107,7 @@ public:
 
     // Read-only views of the state, for the admin dashboard.
     const TSimConfig &GetConfig() const { return m_config; }
-    const CChunkedSequence<TSimOrder, 2048> &GetOrders() const { return m_orders; }
+    const CSimDayOrders &GetOrders() const { return m_orders; }
     const CChunkedSequence<CFTDOvixTradeField, 4096> &GetTrades() const { return m_trades; }
     // The day's trading of an instrument; null for an unknown one.
     const TInstrumentTrading *GetTrading(const std::string &sInstrument) const {
