@@ -48,6 +48,8 @@ public:
     // closed before, negative (after the write-failed event) when the channel
     // broke.
     int Drain(unsigned int nLimitMs);
+    // The bytes the send cache holds, not yet taken by the socket.
+    size_t GetCachedBytes() const { return m_sendCache.GetSize(); }
 
 private:
     // Flush without the event: negative when the channel broke.

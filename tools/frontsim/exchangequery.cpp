@@ -177,7 +177,7 @@ void CExchange::Query(const TSimLogin &who, unsigned int nTid, const void *pReco
                 wSeries == SERIES_FOR_QUOTE) {
                 const bool bPerUser = wSeries == SERIES_PRIVATE || wSeries == SERIES_USER;
                 auto r = q;
-                r.SequenceNo = m_pTopics->GetFlow(wSeries, bPerUser ? who.Key() : "")->GetCount();
+                r.SequenceNo = m_pTopics->GetCount(wSeries, bPerUser ? who.Key() : "");
                 pAnswer->Add(&r);
             }
             break;

@@ -104,6 +104,8 @@ bool CFrontServer::SendOutOfSequence(unsigned int nId, int nOffset) {
 }
 
 void CFrontServer::NewTradingDay(const std::string &sTradingDay) {
+    // What the old day answered leaves first: the topics start again.
+    ReleaseAll();
     CloseAll();
     m_delayed.clear();
     m_pExchange->NewTradingDay(sTradingDay);
