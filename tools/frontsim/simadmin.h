@@ -25,7 +25,11 @@ std::vector<std::string> SplitCommand(const std::string &sLine);
 const char *AdminHelp();
 
 // POST /command with {"command": "close", "args": ["3"]} (or {"line": "close 3"}),
-// GET /sessions; loopback addresses only.
+// GET /sessions; loopback addresses only. Whatever a client sends is bounded:
+// a request body of at most 64 KB (a larger or malformed Content-Length is
+// answered at once with 413 or 400), JSON nested at most 8 deep, time-outs on
+// reading and writing, and at most a few connections served or waiting at a
+// time, further ones wait in the system's queue of connections.
 class CAdminHttp {
 public:
     explicit CAdminHttp(CFrontServer *pServer);
@@ -36,6 +40,9 @@ public:
     int GetPort() const { return m_nPort; }
 
 private:
+    // The routes; each answers JSON.
+    void AddRoutes();
+
     CFrontServer *m_pServer;
     std::unique_ptr<httplib::Server> m_pHttp;
     std::thread m_thread;
