@@ -111,25 +111,32 @@ inline std::string HeartbeatIntervalWire(unsigned int nSeconds) {
     return sWire;
 }
 
-// An order insertion of user u1 for investor 90001 (1 lot of ab2701, a buy
-// that rests) numbered nNumber on series 1.
-inline std::string OrderWire(unsigned int nNumber) {
-    CFtdcPackage package;
-    package.Allocate(4000, 1000);
+// A limit order of 1 lot of ab2701 that opens, good for the day.
+inline CFTDOvixInputOrderField TestOrder(const char *pszInvestor, unsigned int nLocalId,
+                                         char chDirection, double dPrice) {
     CFTDOvixInputOrderField order;
     std::memset(&order, 0, sizeof(order));
     std::strcpy(order.BrokerID, "0001");
-    std::strcpy(order.InvestorID, "90001");
+    std::snprintf(order.InvestorID, sizeof(order.InvestorID), "%s", pszInvestor);
     std::strcpy(order.InstrumentID, "ab2701");
-    std::snprintf(order.UserOrderLocalID, sizeof(order.UserOrderLocalID), "%u", nNumber);
+    std::snprintf(order.UserOrderLocalID, sizeof(order.UserOrderLocalID), "%u", nLocalId);
     order.OrderPriceType = '2';
-    order.Direction = '0';
+    order.Direction = chDirection;
     order.OffsetFlag = '0';
     order.HedgeFlag = '1';
-    order.LimitPrice = 4600;
+    order.LimitPrice = dPrice;
     order.Volume = 1;
     order.TimeCondition = '3';
     order.VolumeCondition = '1';
+    return order;
+}
+
+// An order insertion of user u1 for investor 90001 (a buy at 4600, which
+// rests) numbered nNumber on series 1.
+inline std::string OrderWire(unsigned int nNumber) {
+    CFtdcPackage package;
+    package.Allocate(4000, 1000);
+    const CFTDOvixInputOrderField order = TestOrder("90001", nNumber, '0', 4600);
     package.PreparePackage(TID_ReqOrderInsert, FTDC_CHAIN_LAST, 1);
     package.SetSequenceSeries(1);
     package.SetSequenceNumber(nNumber);
