@@ -16,6 +16,8 @@ namespace {
 // Written batches kept to be filled again: a few, enough for the commits
 // that follow each other while the writer writes.
 const size_t SPARE_BATCHES = 4;
+// Pages of the log (32 MB) after which it is copied into the database file.
+const int CHECKPOINT_PAGES = 1000;
 
 const char SCHEMA[] =
     // Large pages for a new file (a file's page size is fixed once it is in
@@ -218,6 +220,8 @@ CStateStore::CStateStore()
       m_nHanded(0),
       m_nCommitted(0),
       m_bFailed(false),
+      m_bCheckpointDue(false),
+      m_pCheckpointDb(nullptr),
       m_pSaveAccount(nullptr),
       m_pSavePosition(nullptr),
       m_pSaveOrder(nullptr),
@@ -238,6 +242,11 @@ CStateStore::~CStateStore() {
         m_changed.notify_all();
         m_writer.join();
     }
+    if (m_checkpointer.joinable()) {
+        m_checkpointer.join();
+    }
+    // The last connection to close copies what is left of the log.
+    sqlite3_close(m_pCheckpointDb);
     for (sqlite3_stmt *pStatement : {m_pSaveAccount, m_pSavePosition, m_pSaveOrder, m_pSaveTrade,
                                      m_pSaveTopic, m_pSetSetting}) {
         sqlite3_finalize(pStatement);
@@ -292,8 +301,49 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError, EStoreDura
         *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
         return false;
     }
+    if (sPath != ":memory:" && !sPath.empty()) {
+        if (sqlite3_open_v2(sPath.c_str(), &m_pCheckpointDb,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_pCheckpointDb, pszSynchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *pError = sPath + ": " + sqlite3_errmsg(m_pCheckpointDb);
+            return false;
+        }
+        // Replaces the checkpoints that the commits would run themselves.
+        sqlite3_wal_hook(m_pDb, OnLogCommit, this);
+        m_checkpointer = std::thread([this] { Checkpoint(); });
+    }
     m_writer = std::thread([this] { WriteBatches(); });
     return true;
+}
+
+int CStateStore::OnLogCommit(void *pStore, sqlite3 * /*pDb*/, const char * /*pszName*/,
+                             int nPages) {
+    if (nPages >= CHECKPOINT_PAGES) {
+        CStateStore *pThis = static_cast<CStateStore *>(pStore);
+        {
+            std::lock_guard<std::mutex> guard(pThis->m_lock);
+            pThis->m_bCheckpointDue = true;
+        }
+        pThis->m_changed.notify_all();
+    }
+    return SQLITE_OK;
+}
+
+void CStateStore::Checkpoint() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bCheckpointDue || m_bStopping; });
+        if (!m_bCheckpointDue) {
+            return;
+        }
+        m_bCheckpointDue = false;
+        lock.unlock();
+        // Passive: it copies what no reader needs and never blocks the writer;
+        // the writer starts the log again once it has all been copied.
+        sqlite3_wal_checkpoint_v2(m_pCheckpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        lock.lock();
+    }
 }
 
 sqlite3_stmt *CStateStore::Prepare(const char *pszSql) {

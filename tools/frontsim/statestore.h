@@ -9,7 +9,9 @@
 // machine durability, on the disk), which is when the simulator lets the
 // answers that report them leave. Every value goes in as a bound parameter.
 // The calls come from one thread, the simulator's; the reads wait until the
-// writer has written everything before them.
+// writer has written everything before them. A checkpointer thread copies the
+// log into the database file on a connection of its own, so that no commit
+// waits for a checkpoint's disk flushes.
 #pragma once
 
 #include <atomic>
@@ -114,6 +116,10 @@ private:
     // Waits until the writer has written every batch handed to it.
     void Drain();
     void WriteBatches();  // the writer thread
+    void Checkpoint();    // the checkpointer thread
+    // After each commit, with the pages the log holds: a checkpoint is due
+    // when they are many.
+    static int OnLogCommit(void *pStore, sqlite3 *pDb, const char *pszName, int nPages);
     // One batch's rows, inside the writer's transaction.
     void Write(const TBatch &batch);
     void WriteSetting(const std::string &sKey, const std::string &sValue);
@@ -143,6 +149,9 @@ private:
     std::atomic<uint64_t> m_nCommitted;
     std::function<void()> m_listener;  // under m_lock
     bool m_bFailed;  // a transaction failed: nothing counts as committed from then on
+    bool m_bCheckpointDue;
+    sqlite3 *m_pCheckpointDb;  // the checkpointer's connection; null for a database in memory
+    std::thread m_checkpointer;
     std::thread m_writer;
     sqlite3_stmt *m_pSaveAccount;
     sqlite3_stmt *m_pSavePosition;
