@@ -15,7 +15,7 @@
 
 namespace {
 
-const int TICK_MS = 5;       // delayed answers are looked at, and the state committed, this often
+const int TICK_MS = 5;       // delayed answers and overdue connections are looked at this often
 const int MAKER_TICKS = 40;  // the market maker renews its book every 200 ms
 const int MAKER_VOLUME = 10;
 const int MAKER_LEVELS = 3;
@@ -61,7 +61,7 @@ private:
     CFrontServer *m_pServer;
 };
 
-// The server's timer: delayed answers and batched commits.
+// The server's timer: delayed answers, the market maker and overdue connections.
 class CFrontServer::CTicker : public CEventHandler {
 public:
     CTicker(CReactor *pReactor, CFrontServer *pServer)
@@ -582,9 +582,6 @@ void CFrontServer::OnTick() {
     }
     if (m_bMarketMaker && ++m_nTicks % MAKER_TICKS == 0) {
         m_pExchange->MakeMarket();
-    }
-    if (m_pStore == nullptr) {
-        m_pExchange->Commit();
     }
     CloseOverdue();
 }
