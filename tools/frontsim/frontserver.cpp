@@ -167,6 +167,8 @@ void CFrontServer::Stop() {
         return;
     }
     Execute([this] {
+        // No connection is taken after the last one is closed.
+        m_pListener->Close();
         ReleaseAll();
         CloseAll();
     });
