@@ -48,6 +48,8 @@ public:
     // a byte: 0 when all went, 1 when the time ran out or the channel closed
     // before, negative (after the write-failed event) when the channel broke.
     int Drain(unsigned int nLimitMs, unsigned int nStallLimitMs);
+    // The bytes the send cache holds, not yet taken by the socket.
+    size_t GetCachedBytes() const { return m_sendCache.GetSize(); }
 
 private:
     // Flush without the event: the bytes written, negative when the channel

@@ -38,7 +38,8 @@ struct CCacheList::CBlock {
 CCacheList::CCacheList(int nBlockCapacity)
     : m_pFirst(nullptr),
       m_pLast(nullptr),
-      m_nBlockCapacity(nBlockCapacity > 0 ? nBlockCapacity : 0) {
+      m_nBlockCapacity(nBlockCapacity > 0 ? nBlockCapacity : 0),
+      m_nSize(0) {
     m_pFirst = m_pLast = new CBlock(m_nBlockCapacity);
 }
 
@@ -61,6 +62,7 @@ char *CCacheList::Append(const void *pData, int nLength) {
         m_pLast = pBlock;
         pCopy = pBlock->Append(pData, nLength);
     }
+    m_nSize += static_cast<size_t>(nLength);
     return pCopy;
 }
 
@@ -82,6 +84,7 @@ void CCacheList::Consume(int nLength) {
     const int nTaken = nLength < pBlock->m_nCount ? nLength : pBlock->m_nCount;
     pBlock->m_nStart += nTaken;
     pBlock->m_nCount -= nTaken;
+    m_nSize -= static_cast<size_t>(nTaken);
     if (pBlock->m_nCount == 0 && pBlock->m_pNext != nullptr) {
         m_pFirst = pBlock->m_pNext;
         delete pBlock;

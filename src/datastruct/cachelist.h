@@ -5,6 +5,8 @@
 // valid until those bytes are consumed. One thread at a time.
 #pragma once
 
+#include <cstddef>
+
 class CCacheList {
 public:
     explicit CCacheList(int nBlockCapacity);
@@ -23,6 +25,8 @@ public:
     // block; an emptied first block with a successor is freed.
     void Consume(int nLength);
     bool IsEmpty() const;
+    // The bytes held.
+    size_t GetSize() const { return m_nSize; }
 
 private:
     struct CBlock;
@@ -30,4 +34,5 @@ private:
     CBlock *m_pFirst;
     CBlock *m_pLast;
     int m_nBlockCapacity;
+    size_t m_nSize;
 };

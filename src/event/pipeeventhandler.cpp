@@ -11,6 +11,11 @@
 static const int PIPE_WAIT_MS = 5000;
 
 CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nBasePort)
+    : CPipeEventHandler(pReactor, nBasePort + OsProcessId() % 50, true) {}
+
+CPipeEventHandler::CPipeEventHandler(CReactor *pReactor) : CPipeEventHandler(pReactor, 0, false) {}
+
+CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nPort, bool bAnnounce)
     : CEventHandler(pReactor),
       m_readSocket(OS_INVALID_SOCKET),
       m_writeSocket(OS_INVALID_SOCKET),
@@ -19,10 +24,12 @@ CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nBasePort)
       m_bWritingEnabled(false),
       m_nBytesWritten(0),
       m_nBytesRead(0),
-      m_nPort(nBasePort + OsProcessId() % 50) {
-    char szServiceName[64];
-    std::snprintf(szServiceName, sizeof(szServiceName), "tcp://127.0.0.1:%d", m_nPort);
-    std::printf("pSvc=%s getpid=%d\n", szServiceName, OsProcessId());
+      m_nPort(nPort) {
+    if (bAnnounce) {
+        char szServiceName[64];
+        std::snprintf(szServiceName, sizeof(szServiceName), "tcp://127.0.0.1:%d", m_nPort);
+        std::printf("pSvc=%s getpid=%d\n", szServiceName, OsProcessId());
+    }
     m_nPort = BuildPair(m_nPort);
     pReactor->RegisterIO(this);
 }

@@ -17,6 +17,9 @@ public:
     // on a port the system assigns when that one is taken, and registers the
     // read end with the reactor. Construct before the reactor's thread starts.
     CPipeEventHandler(CReactor *pReactor, int nBasePort);
+    // The same pair on a port the system assigns, announced nowhere: for a
+    // program with its own output (the exchange simulator).
+    explicit CPipeEventHandler(CReactor *pReactor);
     ~CPipeEventHandler() override;
 
     // The reactor was woken for work handed over to it: its handlers take
@@ -37,6 +40,8 @@ private:
     static const unsigned int WINDOW_MS = 15;
     static const unsigned int MAX_NOTIFIES_PER_MS = 40;
 
+    // nPort 0: one the system assigns; bAnnounce prints the address first.
+    CPipeEventHandler(CReactor *pReactor, int nPort, bool bAnnounce);
     // Returns the port the pair was built on.
     int BuildPair(int nPort);
 

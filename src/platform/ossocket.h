@@ -39,6 +39,10 @@ int OsConnectError(OsSocket socket);
 int OsConnect(OsSocket socket, unsigned int nAddress, unsigned short nPort);
 bool OsBind(OsSocket socket, unsigned int nAddress, unsigned short nPort);
 bool OsListen(OsSocket socket, int nBacklog);
+// The backlog that asks for the system's longest queue of connections not yet
+// accepted: the system caps a larger backlog at its maximum (on Linux
+// net.core.somaxconn; on Windows this value is SOMAXCONN itself).
+const int OS_MAX_BACKLOG = 0x7fffffff;
 // A new close-on-exec socket, or OS_INVALID_SOCKET; the peer address is
 // stored when the pointers are given.
 OsSocket OsAccept(OsSocket socket, unsigned int *pAddress, unsigned short *pPort);

@@ -47,6 +47,7 @@ const TArgumentCase ARGUMENT_ERRORS[] = {
     {"--listen 127.0.0.1", "--listen '127.0.0.1' is not of the form host:port"},
     {"--market-maker often", "--market-maker 'often' is neither 'off' nor a seed"},
     {"--market-data yes", "--market-data 'yes' is neither 'on' nor 'off'"},
+    {"--durability disk", "--durability 'disk' is neither 'process' nor 'machine'"},
     {"--tls-cert {front.pem}", "--tls-cert needs --tls-key"},
     {"--tls-key {front.key}", "--tls-key needs --tls-cert"},
     {"--tls-ca {ca.pem}", "--tls-ca needs --tls-cert and --tls-key"},

@@ -60,9 +60,7 @@ struct TRun {
         pExchange->Query(U1, nQueryTid, pQuery, &answer);
         return answer.GetCount();
     }
-    int PrivateCount(const TSimLogin &who) {
-        return topics.GetFlow(SERIES_PRIVATE, who.Key())->GetCount();
-    }
+    int PrivateCount(const TSimLogin &who) { return topics.GetCount(SERIES_PRIVATE, who.Key()); }
 
     CStateStore store;
     CTopicBook topics;
@@ -183,7 +181,7 @@ TEST_F(StateStoreTest, ANewTradingDayKeepsPositionsAsYesterdaysAndStartsTopicsAg
     EXPECT_EQ(6, pPosition->Position);  // 4 from the configuration, 2 bought
     EXPECT_EQ(6, pPosition->YdPosition);
     // The public topic of the new day starts with the instruments' status.
-    EXPECT_EQ(2, next.topics.GetFlow(SERIES_PUBLIC, "")->GetCount());
+    EXPECT_EQ(2, next.topics.GetCount(SERIES_PUBLIC, ""));
 }
 
 TEST_F(StateStoreTest, ARestartCountsWhatCloseYesterdayOrdersHoldOfTheirLotAgain) {

@@ -67,6 +67,7 @@ int main(int argc, char **argv) {
     std::string sTlsKey;
     std::string sTlsCa;
     std::string sMarketData = "off";
+    std::string sDurability = "process";
     app.add_option("-c,--config", sConfig,
                    "the TOML configuration: trading day, exchanges, instruments, brokers, users\n"
                    "and passwords, investors and funds, starting positions (see\n"
@@ -101,6 +102,12 @@ int main(int argc, char **argv) {
                    "trades publishes a market data update (0x5070) on the public topic; the\n"
                    "admin command 'market-data on|off' changes it while running")
         ->capture_default_str();
+    app.add_option("--durability", sDurability,
+                   "'process': an answer or topic package leaves only once what it reports is\n"
+                   "written to the state file, which a crash of the program then keeps;\n"
+                   "'machine': also forced to the disk first, which a crash of the machine or a\n"
+                   "power loss keeps too (slower: one disk flush per group of commits)")
+        ->capture_default_str();
     app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
@@ -127,6 +134,9 @@ int main(int argc, char **argv) {
     if (sMarketData != "on" && sMarketData != "off") {
         return Fail("--market-data '" + sMarketData + "' is neither 'on' nor 'off'");
     }
+    if (sDurability != "process" && sDurability != "machine") {
+        return Fail("--durability '" + sDurability + "' is neither 'process' nor 'machine'");
+    }
     if (!sTradingDay.empty() && !IsTradingDay(sTradingDay)) {
         return Fail("--trading-day '" + sTradingDay + "' is not a date YYYYMMDD");
     }
@@ -145,7 +155,9 @@ int main(int argc, char **argv) {
         return Fail(sError);
     }
     CStateStore store;
-    if (!store.Open(sState, &sError)) {
+    if (!store.Open(
+            sState, &sError,
+            sDurability == "machine" ? EStoreDurability::MACHINE : EStoreDurability::PROCESS)) {
         return Fail(sError);
     }
     if (sTradingDay.empty() && !store.GetSetting("trading_day", &sTradingDay)) {

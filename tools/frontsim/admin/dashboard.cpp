@@ -48,25 +48,6 @@ bool SameText(const std::string &sA, const std::string &sB) {
     return nDiffer == 0;
 }
 
-// {"command": "deposit", "args": ["0001", "90001", "100"]}: every word a string.
-bool CommandWords(const json &body, std::vector<std::string> *pWords) {
-    if (!body.is_object() || !body.contains("command") || !body["command"].is_string()) {
-        return false;
-    }
-    const json args = body.value("args", json::array());
-    if (!args.is_array()) {
-        return false;
-    }
-    pWords->push_back(body["command"].get<std::string>());
-    for (const json &arg : args) {
-        if (!arg.is_string()) {
-            return false;
-        }
-        pWords->push_back(arg.get<std::string>());
-    }
-    return !pWords->front().empty();
-}
-
 void Answer(httplib::Response *pResponse, int nStatus, const json &body) {
     pResponse->status = nStatus;
     pResponse->set_content(DumpJson(body), "application/json");
@@ -211,10 +192,9 @@ void CDashboard::RunCommand(const httplib::Request &request, httplib::Response *
         return;
     }
     std::vector<std::string> words;
-    if (!CommandWords(json::parse(request.body, nullptr, false), &words)) {
-        Answer(pResponse, 400,
-               {{"ok", false},
-                {"error", "expected {\"command\": \"...\", \"args\": [\"...\", ...]}"}});
+    std::string sError;
+    if (!CommandWords(request.body, &words, &sError)) {
+        Answer(pResponse, 400, {{"ok", false}, {"error", sError}});
         return;
     }
     const json answer = RunAdminCommand(*m_pServer, words);

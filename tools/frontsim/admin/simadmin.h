@@ -24,10 +24,18 @@ nlohmann::json RunAdminCommand(CFrontServer &server, const std::vector<std::stri
 std::vector<std::string> SplitCommand(const std::string &sLine);
 // The text of "help".
 const char *AdminHelp();
+// The words of a command request's JSON body, {"command": "close", "args":
+// ["3"]} (every argument a string) or {"line": "close 3"}; false with the
+// reason for anything else.
+bool CommandWords(const std::string &sBody, std::vector<std::string> *pWords, std::string *pError);
 
 // POST /command with {"command": "close", "args": ["3"]} (or {"line": "close 3"}),
-// GET /sessions; loopback addresses only. The dashboard (admin/dashboard.h)
-// is served beside them, from GET /.
+// GET /sessions; loopback addresses only. Whatever a client sends is bounded:
+// a request body of at most 64 KB (a larger or malformed Content-Length is
+// answered at once with 413 or 400), JSON nested at most 8 deep, time-outs on
+// reading and writing, and at most a few connections served or waiting at a
+// time, further ones wait in the system's queue of connections. The
+// dashboard (admin/dashboard.h) is served beside them, from GET /.
 class CAdminHttp {
 public:
     explicit CAdminHttp(CFrontServer *pServer);
@@ -38,6 +46,9 @@ public:
     int GetPort() const { return m_nPort; }
 
 private:
+    // The routes; each answers JSON.
+    void AddRoutes();
+
     CFrontServer *m_pServer;
     std::unique_ptr<httplib::Server> m_pHttp;
     std::unique_ptr<CDashboard> m_pDashboard;

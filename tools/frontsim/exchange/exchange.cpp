@@ -45,8 +45,8 @@ void CExchange::FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogi
     CopyText(pLogin->TradingSystemName, m_config.sSystemName);
     CopyText(pLogin->MaxOrderLocalID, m_orders.GetMaxLocalId(who.Key()));
     pLogin->DataCenterID = m_config.nDataCenter;
-    pLogin->PrivateFlowSize = m_pTopics->GetFlow(SERIES_PRIVATE, who.Key())->GetCount();
-    pLogin->UserFlowSize = m_pTopics->GetFlow(SERIES_USER, who.Key())->GetCount();
+    pLogin->PrivateFlowSize = m_pTopics->GetCount(SERIES_PRIVATE, who.Key());
+    pLogin->UserFlowSize = m_pTopics->GetCount(SERIES_USER, who.Key());
 }
 
 void CExchange::ChangePassword(const TSimLogin &who, const CFTDOvixUserPasswordUpdateField &update,

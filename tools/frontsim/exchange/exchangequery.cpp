@@ -287,7 +287,7 @@ void CExchange::QueryTopic(const TSimLogin &who, const CFTDOvixDisseminationFiel
         wSeries == SERIES_FOR_QUOTE) {
         const bool bPerUser = wSeries == SERIES_PRIVATE || wSeries == SERIES_USER;
         auto r = q;
-        r.SequenceNo = m_pTopics->GetFlow(wSeries, bPerUser ? who.Key() : "")->GetCount();
+        r.SequenceNo = m_pTopics->GetCount(wSeries, bPerUser ? who.Key() : "");
         pAnswer->Add(&r);
     }
 }

@@ -111,11 +111,15 @@ bool CFrontServer::SendOutOfSequence(unsigned int nId, int nOffset) {
     m_starts.AddField(DescriptorOf<CFTDOvixFlowMessageCancelField>(), &cancel);
     m_starts.SetSequenceSeries(SERIES_PRIVATE);
     m_starts.SetSequenceNumber(static_cast<unsigned int>(nCount + nOffset));
-    SendPackage(*pClient, m_starts);
+    // A fault reports no state: it leaves now, numbered from what the
+    // client can have been sent.
+    Transmit(*pClient, m_starts);
     return true;
 }
 
 void CFrontServer::NewTradingDay(const std::string &sTradingDay) {
+    // What the old day answered leaves first: the topics start again.
+    ReleaseAll();
     CloseAll();
     m_delayed.clear();
     m_pExchange->NewTradingDay(sTradingDay);

@@ -5,10 +5,6 @@
 #include "sslnetwork/sslservercontext.h"
 #include "tcpnetwork/tcpchannel.h"
 
-namespace {
-const int BACKLOG = 64;
-}  // namespace
-
 CFrontListener::CFrontListener(CReactor *pReactor, Acceptor accept, Refusal refuse,
                                CSslServerContext *pTls)
     : CEventHandler(pReactor),
@@ -38,7 +34,7 @@ bool CFrontListener::Listen(const std::string &sHost, int nPort, std::string *pE
     }
     OsSetReuseAddress(socket);
     if (!OsBind(socket, nAddress, static_cast<unsigned short>(nPort)) ||
-        !OsSetNonBlocking(socket) || !OsListen(socket, BACKLOG)) {
+        !OsSetNonBlocking(socket) || !OsListen(socket, OS_MAX_BACKLOG)) {
         *pError = "cannot listen on " + sHost + ":" + std::to_string(nPort) + ": " +
                   OsSocketErrorText(OsLastSocketError());
         OsCloseSocket(socket);
@@ -84,7 +80,7 @@ bool CFrontListener::Resume(std::string *pError) {
     if (m_bListening) {
         return true;
     }
-    if (m_nSocket != OS_INVALID_SOCKET && OsListen(m_nSocket, BACKLOG)) {
+    if (m_nSocket != OS_INVALID_SOCKET && OsListen(m_nSocket, OS_MAX_BACKLOG)) {
         m_bListening = true;
         return true;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "event/pipeeventhandler.h"
 #include "frontlistener.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
@@ -15,15 +16,53 @@
 
 namespace {
 
-const int TICK_MS = 5;       // delayed answers are looked at, and the state committed, this often
+const int TICK_MS = 5;       // delayed answers and overdue connections are looked at this often
 const int MAKER_TICKS = 40;  // the market maker renews its book every 200 ms
 const int MAKER_VOLUME = 10;
 const int MAKER_LEVELS = 3;
 const int PACKAGE_ROOM = 4000;  // content bytes of one answer package
+const unsigned int LOGIN_SECONDS = 10;
+const size_t QUEUED_BYTES = 16 << 20;
 
 }  // namespace
 
-// The server's timer: delayed answers and batched commits.
+// The wake-up pair, registered before every other handler of the reactor:
+// each turn, when the reactor asks its handlers for their sockets, this one
+// first hands the turn's changes to the store and lets go what the store has
+// committed, so that the sessions asked after it write the answers let go in
+// the same turn. The store's writer notifies it after each commit, which ends
+// the reactor's wait.
+class CFrontServer::CCommitWaker : public CPipeEventHandler {
+public:
+    CCommitWaker(CReactor *pReactor, CFrontServer *pServer)
+        : CPipeEventHandler(pReactor), m_pServer(pServer) {}
+    void GetIds(int *pReadId, int *pWriteId) override {
+        m_pServer->CommitAndRelease();
+        CPipeEventHandler::GetIds(pReadId, pWriteId);
+    }
+
+private:
+    CFrontServer *m_pServer;
+};
+
+// A client's session, whose requests are not read while its output is past
+// the bound.
+class CFrontServer::CFrontSession : public CFtdcSession {
+public:
+    CFrontSession(CReactor *pReactor, CChannel *pChannel, CFrontServer *pServer)
+        : CFtdcSession(pReactor, pChannel), m_pServer(pServer) {}
+    void GetIds(int *pReadId, int *pWriteId) override {
+        CFtdcSession::GetIds(pReadId, pWriteId);
+        if (!m_pServer->MayRead(GetSessionID())) {
+            *pReadId = 0;
+        }
+    }
+
+private:
+    CFrontServer *m_pServer;
+};
+
+// The server's timer: delayed answers, the market maker and overdue connections.
 class CFrontServer::CTicker : public CEventHandler {
 public:
     CTicker(CReactor *pReactor, CFrontServer *pServer)
@@ -48,9 +87,12 @@ CFrontServer::CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *
       m_nDelay(0),
       m_bMarketMaker(false),
       m_nMakerSeed(0),
-      m_nTicks(0) {
+      m_nTicks(0),
+      m_nLoginSeconds(LOGIN_SECONDS),
+      m_nQueuedBytes(QUEUED_BYTES) {
     m_answer.Allocate(PACKAGE_ROOM, 1000);
     m_replay.Allocate(8192, 1000);
+    m_released.Allocate(8192, 1000);
     m_starts.Allocate(PACKAGE_ROOM, 1000);
     if (m_pLog != nullptr) {
         m_pTopics->SetObserver([this](uint16_t wSeries, const std::string &sKey, int nNumber,
@@ -91,6 +133,12 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         m_pExchange->MakeMarket();
     }
     m_pExchange->Commit();
+    if (m_pStore != nullptr) {
+        // Before the listener: asked for its sockets before any session.
+        m_pWaker.reset(new CCommitWaker(&m_reactor, this));
+        CCommitWaker *pWaker = m_pWaker.get();
+        m_pStore->SetCommitListener([pWaker] { pWaker->Notify(); });
+    }
     m_pCaller.reset(new CCallHandler(&m_reactor));
     m_pTicker.reset(new CTicker(&m_reactor, this));
     m_pTicker->SetTimer(1, TICK_MS);
@@ -126,16 +174,30 @@ void CFrontServer::SwitchMarketMaker(bool bOn) {
     }
 }
 
+void CFrontServer::SetLimits(unsigned int nLoginSeconds, size_t nQueuedBytes) {
+    m_nLoginSeconds = nLoginSeconds;
+    m_nQueuedBytes = nQueuedBytes;
+}
+
 void CFrontServer::Stop() {
     if (!m_bStarted) {
         return;
     }
-    Execute([this] { CloseAll(); });
+    Execute([this] {
+        // No connection is taken after the last one is closed.
+        m_pListener->Close();
+        ReleaseAll();
+        CloseAll();
+    });
     m_reactor.Stop();
     m_reactor.Join();
     m_bStarted = false;
     m_pTicker.reset();
     m_pExchange->Commit();
+    if (m_pStore != nullptr) {
+        m_pStore->SetCommitListener(nullptr);
+    }
+    m_pWaker.reset();
     m_pListener.reset();
 }
 
@@ -144,7 +206,11 @@ void CFrontServer::Execute(std::function<void()> call) {
 }
 
 void CFrontServer::Accept(CChannel *pChannel) {
-    CFtdcSession *pSession = new CFtdcSession(&m_reactor, pChannel);
+    CFtdcSession *pSession = new CFrontSession(&m_reactor, pChannel, this);
+    // As a front: the client's heartbeat interval sets how long its silence
+    // is borne (three intervals and 4 s), and the client is asked to send
+    // within that.
+    pSession->GetFramingProtocol()->SetFlags(CFramingProtocol::FLAG_ADAPT_READ_TIMEOUT);
     m_reactor.RegisterIO(pSession);
     pSession->SetCallback(this);
     pSession->SetPackageHandler(this);
@@ -161,6 +227,7 @@ void CFrontServer::OnSessionConnected(CSession *pSession) {
     TClient &client = m_clients[pSession->GetSessionID()];
     client.pSession = static_cast<CFtdcSession *>(pSession);
     client.nSince = static_cast<long long>(std::time(nullptr));
+    client.nLoggedOutSince = m_reactor.GetMonotonicSeconds();
     if (m_pLog != nullptr) {
         // A TLS client verified against the client CA is named by its certificate.
         const char *pszCertificateName = pSession->GetChannel()->GetRemoteCommonName();
@@ -323,6 +390,7 @@ void CFrontServer::PublishTopics(TClient &client, CFtdcPackage *pPackage) {
     CFtdcPackage &starts = m_starts;
     starts.PreparePackage(TID_RtnDisseminationStart, FTDC_CHAIN_LAST, 1);
     bool bAnyStart = false;
+    TSubscription subscription;
     for (CFieldIterator it = pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
          !it.IsEnd(); it.Next()) {
         CFTDOvixDisseminationField asked;
@@ -333,8 +401,8 @@ void CFrontServer::PublishTopics(TClient &client, CFtdcPackage *pPackage) {
             continue;
         }
         const bool bPerUser = wSeries == SERIES_PRIVATE || wSeries == SERIES_USER;
-        CFlow *pFlow = m_pTopics->GetFlow(wSeries, bPerUser ? client.who.Key() : "");
-        const int nCount = pFlow->GetCount();
+        // Held packages count: they reach the flow before the topic starts.
+        const int nCount = m_pTopics->GetCount(wSeries, bPerUser ? client.who.Key() : "");
         int nStart = asked.SequenceNo;
         // "Only new" asks for -1; a client ahead of the topic (its count file
         // outlived the simulator's state) is told where the topic stands.
@@ -345,16 +413,46 @@ void CFrontServer::PublishTopics(TClient &client, CFtdcPackage *pPackage) {
             starts.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
             bAnyStart = true;
         }
-        client.pSession->Publish(pFlow, wSeries, nStart);
+        subscription.starts.emplace_back(wSeries, nStart);
     }
     if (bAnyStart) {
         starts.SetSequenceSeries(0);
         starts.SetSequenceNumber(0);
         SendPackage(client, starts);
     }
+    // The topics follow the answers before them, which may still be held.
+    subscription.nAfter = client.nHeld;
+    client.subscriptions.push_back(std::move(subscription));
+    StartTopics(client);
+}
+
+void CFrontServer::StartTopics(TClient &client) {
+    while (!client.subscriptions.empty() &&
+           client.subscriptions.front().nAfter <= client.nReleased) {
+        for (const auto &start : client.subscriptions.front().starts) {
+            const bool bPerUser = start.first == SERIES_PRIVATE || start.first == SERIES_USER;
+            client.pSession->Publish(
+                m_pTopics->GetFlow(start.first, bPerUser ? client.who.Key() : ""), start.first,
+                start.second);
+        }
+        client.subscriptions.pop_front();
+    }
 }
 
 void CFrontServer::SendPackage(TClient &client, CFtdcPackage &package) {
+    if (m_pStore == nullptr) {
+        Transmit(client, package);
+        return;
+    }
+    // Held with its header, so that it can be read again when it may leave.
+    package.MakePackage();
+    m_heldAnswers.Hold(client.pSession->GetSessionID(), package.Data(), package.Length());
+    client.nHeldBytes += static_cast<size_t>(package.Length());
+    client.nHeld++;
+    package.Pop(FTDC_HEADER_LENGTH);
+}
+
+void CFrontServer::Transmit(TClient &client, CFtdcPackage &package) {
     if (m_pLog != nullptr) {
         m_pLog->Package("out", "session " + std::to_string(client.pSession->GetSessionID()),
                         package);
@@ -428,6 +526,8 @@ void CFrontServer::Dispatch(TClient &client, CFtdcPackage *pPackage) {
             m_result.Start(DescriptorOf<CFTDOvixRspUserLogoutField>());
             m_result.Add(pRecord);
             client.bLoggedIn = false;
+            client.nLoggedOutSince = m_reactor.GetMonotonicSeconds();
+            client.subscriptions.clear();
             for (uint16_t wTopic : {SERIES_PRIVATE, SERIES_PUBLIC, SERIES_USER, SERIES_FOR_QUOTE}) {
                 client.pSession->GetFtdcProtocol()->UnPublish(wTopic);
             }
@@ -463,7 +563,7 @@ void CFrontServer::Dispatch(TClient &client, CFtdcPackage *pPackage) {
                 &m_result);
             break;
         case TID_ReqSubscribeTopic:
-            PublishTopics(client, pPackage);
+            // The topics start behind the answer (PublishTopics below).
             m_result.Start(DescriptorOf<CFTDOvixDisseminationField>());
             for (CFieldIterator it =
                      pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
@@ -496,6 +596,9 @@ void CFrontServer::Dispatch(TClient &client, CFtdcPackage *pPackage) {
             break;
     }
     SendAnswer(client, pPackage, nResponse, wSeries, m_result);
+    if (nTid == TID_ReqSubscribeTopic) {
+        PublishTopics(client, pPackage);
+    }
 }
 
 void CFrontServer::OnTick() {
@@ -517,5 +620,100 @@ void CFrontServer::OnTick() {
     if (m_bMarketMaker && ++m_nTicks % MAKER_TICKS == 0) {
         m_pExchange->MakeMarket();
     }
-    m_pExchange->Commit();
+    CloseOverdue();
+}
+
+void CFrontServer::CommitAndRelease() {
+    if (m_pStore == nullptr) {
+        return;
+    }
+    if (m_pStore->HasPending()) {
+        m_pExchange->Commit();
+    }
+    const uint64_t nTicket = m_pStore->Commit();
+    m_pTopics->Seal(nTicket);
+    m_heldAnswers.Seal(nTicket);
+    Release(m_pStore->GetCommitted());
+}
+
+void CFrontServer::Release(uint64_t nCommitted) {
+    m_pTopics->Release(nCommitted);
+    m_heldAnswers.Release(
+        nCommitted, [this](unsigned int nSessionId, const char *pData, int nLength) {
+            TClient *pClient = FindClient(nSessionId);
+            if (pClient == nullptr) {
+                return;  // the connection has gone meanwhile
+            }
+            pClient->nHeldBytes -= static_cast<size_t>(nLength);
+            pClient->nReleased++;
+            std::memcpy(m_released.AllocateMax(), pData, static_cast<size_t>(nLength));
+            m_released.Truncate(nLength);
+            if (m_released.ValidPackage() >= 0) {
+                Transmit(*pClient, m_released);
+            }
+            StartTopics(*pClient);
+        });
+}
+
+void CFrontServer::ReleaseAll() {
+    if (m_pStore == nullptr) {
+        return;
+    }
+    CommitAndRelease();
+    m_pStore->WaitCommitted();
+    Release(m_pStore->GetCommitted());
+}
+
+bool CFrontServer::MayRead(unsigned int nSessionId) {
+    TClient *pClient = FindClient(nSessionId);
+    if (pClient == nullptr) {
+        return true;
+    }
+    const size_t nQueued =
+        pClient->nHeldBytes + pClient->pSession->GetChannelProtocol()->GetCachedBytes();
+    // Reading starts again once half of the bound is free, so that a slow
+    // reader does not switch at every package.
+    const bool bOver = nQueued > (pClient->bOverBound ? m_nQueuedBytes / 2 : m_nQueuedBytes);
+    if (bOver != pClient->bOverBound) {
+        pClient->bOverBound = bOver;
+        pClient->nOverBoundSince = m_reactor.GetMonotonicSeconds();
+        if (m_pLog != nullptr) {
+            m_pLog->Note("session " + std::to_string(nSessionId) +
+                         (bOver ? ": " + std::to_string(nQueued) +
+                                      " bytes wait to leave, its requests wait until it takes them"
+                                : ": its output is taken, its requests are read again"));
+        }
+    }
+    return !bOver;
+}
+
+void CFrontServer::CloseOverdue() {
+    const unsigned int nNow = m_reactor.GetMonotonicSeconds();
+    std::vector<std::pair<unsigned int, std::string>> overdue;
+    for (const auto &entry : m_clients) {
+        const TClient &client = entry.second;
+        const unsigned int nHeartbeat = client.pSession->GetFramingProtocol()->GetReadTimeout();
+        if (!client.bLoggedIn && nNow - client.nLoggedOutSince > m_nLoginSeconds) {
+            overdue.emplace_back(entry.first,
+                                 "not logged in within " + std::to_string(m_nLoginSeconds) + " s");
+        } else if (client.bOverBound && nNow - client.nOverBoundSince >= nHeartbeat) {
+            // Before the framing layer gives up on the silence that not
+            // reading it causes.
+            overdue.emplace_back(entry.first,
+                                 "its output not taken within its heartbeat "
+                                 "time-out of " +
+                                     std::to_string(nHeartbeat) + " s");
+        }
+    }
+    for (const auto &close : overdue) {
+        TClient *pClient = FindClient(close.first);
+        if (pClient == nullptr) {
+            continue;
+        }
+        if (m_pLog != nullptr) {
+            m_pLog->Note("session " + std::to_string(close.first) + " closed: " + close.second);
+        }
+        pClient->pSession->Disconnect(pClient->bLoggedIn ? SESSION_REASON_WRITE_FAILED
+                                                         : SESSION_REASON_READ_TIMEOUT);
+    }
 }

@@ -4,8 +4,14 @@
 // hands decoded requests to the exchange and sends each answer on the
 // connection that asked, numbered on that connection's series. After a login
 // it publishes the subscribed topics from the numbers the client asked for.
-// Everything runs on the server's own reactor thread; Execute carries a call
-// there from any other thread (the admin interface, tests).
+// With a state store nothing leaves before what it reports is committed:
+// answers and topic packages are held until the store's writer has
+// committed the batch with their state (a group commit each turn of the
+// reactor), and the writer's commit wakes the reactor to let them go. Each
+// connection's queued output is bounded; a connection that has not logged in
+// within the login time-out, or sends nothing for its heartbeat time-out, is
+// closed. Everything runs on the server's own reactor thread; Execute
+// carries a call there from any other thread (the admin interface, tests).
 #pragma once
 
 #include <chrono>
@@ -16,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "channelprotocol/session.h"
@@ -23,6 +30,7 @@
 #include "event/selectreactor.h"
 #include "exchange.h"
 #include "ftdcprotocol/ftdcsession.h"
+#include "heldpackages.h"
 
 class CFrontListener;
 class CPackageLog;
@@ -70,6 +78,11 @@ public:
     void SetAnswerObserver(AnswerObserver observer) { m_answerObserver = observer; }
     // Before Start: market data updates on the public topic (see CExchange).
     void SetMarketData(bool bOn) { m_pExchange->SetMarketData(bOn); }
+    // Before Start: a connection not logged in after nLoginSeconds is
+    // closed (default 10), and one whose queued output exceeds nQueuedBytes
+    // (default 16 MB) is read no further until it has taken it (see
+    // MayRead).
+    void SetLimits(unsigned int nLoginSeconds, size_t nQueuedBytes);
     // Closes every connection, commits the state and ends the thread.
     void Stop();
     int GetPort() const { return m_nPort; }
@@ -102,12 +115,24 @@ public:
     // that they log in to the new day.
     void NewTradingDay(const std::string &sTradingDay);
 
+    // Whether the session's requests may be read: not while more than the
+    // bound waits to leave on it (held answers and what the socket has not
+    // taken). A connection that stays past the bound for its heartbeat
+    // time-out is closed.
+    bool MayRead(unsigned int nSessionId);
+
     int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
     void OnSessionConnected(CSession *pSession) override;
     void OnSessionDisconnected(CSession *pSession, int nReason) override;
     void OnSessionWarning(CSession *pSession, int nEventId, int nParam) override;
 
 private:
+    // Topics to publish on a connection from the numbers given, once the
+    // first nAfter answers held for it have left (its login answer first).
+    struct TSubscription {
+        size_t nAfter;
+        std::vector<std::pair<uint16_t, int>> starts;  // series, first number
+    };
     struct TClient {
         CFtdcSession *pSession = nullptr;
         bool bLoggedIn = false;
@@ -117,6 +142,13 @@ private:
         long long nSince = 0;
         unsigned int nRequests = 0;
         unsigned int nAnswers = 0;
+        unsigned int nLoggedOutSince = 0;  // monotonic seconds: connected, or logged out
+        size_t nHeldBytes = 0;             // of its answers held for a commit
+        size_t nHeld = 0;                  // answers held, and let go, so far
+        size_t nReleased = 0;
+        std::deque<TSubscription> subscriptions;
+        bool bOverBound = false;           // its queued output is past the bound
+        unsigned int nOverBoundSince = 0;  // monotonic seconds
     };
     struct TDelayed {
         unsigned int nSessionId;
@@ -125,6 +157,8 @@ private:
         std::chrono::steady_clock::time_point received;
     };
     class CTicker;
+    class CCommitWaker;
+    class CFrontSession;
 
     void Accept(CChannel *pChannel);
     TClient *FindClient(unsigned int nSessionId);
@@ -135,13 +169,27 @@ private:
     void HandleAndTime(TClient &client, CFtdcPackage *pPackage,
                        std::chrono::steady_clock::time_point received);
     void Login(TClient &client, CFtdcPackage *pPackage);
+    // Publishes the topics the request asks for, from the numbers it asks
+    // for, once the answers held before have left (StartTopics).
     void PublishTopics(TClient &client, CFtdcPackage *pPackage);
+    void StartTopics(TClient &client);
     void Dispatch(TClient &client, CFtdcPackage *pPackage);
     // Decodes the request's first field into m_request; false when absent.
     bool DecodeRequest(CFtdcPackage *pPackage);
     void SendAnswer(TClient &client, CFtdcPackage *pRequest, unsigned int nTid, uint16_t wSeries,
                     const TSimAnswer &answer);
+    // Sends the package on the client's connection once its state is
+    // committed; Transmit sends it now.
     void SendPackage(TClient &client, CFtdcPackage &package);
+    void Transmit(TClient &client, CFtdcPackage &package);
+    // Hands the changes so far to the store and lets go what it has
+    // committed; every turn of the reactor.
+    void CommitAndRelease();
+    void Release(uint64_t nCommitted);
+    // Commits, waits for the store and lets everything held go.
+    void ReleaseAll();
+    // Closes the connections that overstay the login time-out or the bound.
+    void CloseOverdue();
     void OnTick();
 
     TSimConfig m_config;
@@ -154,6 +202,8 @@ private:
     std::unique_ptr<CFrontListener> m_pListener;
     std::unique_ptr<CCallHandler> m_pCaller;
     std::unique_ptr<CTicker> m_pTicker;
+    std::unique_ptr<CCommitWaker> m_pWaker;
+    CHeldPackages<unsigned int> m_heldAnswers;  // by session id
     int m_nPort;
     bool m_bStarted;
     std::map<unsigned int, TClient> m_clients;  // by session id
@@ -164,10 +214,13 @@ private:
     bool m_bMarketMaker;
     unsigned int m_nMakerSeed;
     int m_nTicks;
+    unsigned int m_nLoginSeconds;
+    size_t m_nQueuedBytes;
     std::deque<TDelayed> m_delayed;
     CFtdcPackage m_answer;
     CFtdcPackage m_replay;        // a delayed request, read again
     CFtdcPackage m_starts;        // the start numbers sent after a login
+    CFtdcPackage m_released;      // a held answer, read again
     std::vector<char> m_request;  // the decoded first field of the request being handled
     TSimAnswer m_result;
     AnswerObserver m_answerObserver;

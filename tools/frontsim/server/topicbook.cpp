@@ -18,13 +18,22 @@ CTopicBook::CTopicBook(CStateStore *pStore) : m_pStore(pStore), m_wPhase(0) {
 
 CTopicBook::~CTopicBook() = default;
 
-CFlow *CTopicBook::GetFlow(uint16_t wSeries, const std::string &sKey) {
-    std::unique_ptr<CCachedFlow> &pFlow = m_flows[TKey(wSeries, sKey)];
-    if (pFlow == nullptr) {
-        pFlow.reset(new CCachedFlow(false, 0, TOPIC_BLOCK_SIZE));
-        pFlow->SetCommPhaseNo(m_wPhase);
+CTopicBook::TTopic &CTopicBook::TopicOf(uint16_t wSeries, const std::string &sKey) {
+    TTopic &topic = m_topics[TKey(wSeries, sKey)];
+    if (topic.pFlow == nullptr) {
+        topic.pFlow.reset(new CCachedFlow(false, 0, TOPIC_BLOCK_SIZE));
+        topic.pFlow->SetCommPhaseNo(m_wPhase);
     }
-    return pFlow.get();
+    return topic;
+}
+
+CFlow *CTopicBook::GetFlow(uint16_t wSeries, const std::string &sKey) {
+    return TopicOf(wSeries, sKey).pFlow.get();
+}
+
+int CTopicBook::GetCount(uint16_t wSeries, const std::string &sKey) {
+    const TTopic &topic = TopicOf(wSeries, sKey);
+    return topic.pFlow->GetCount() + topic.nHeld;
 }
 
 void CTopicBook::Publish(uint16_t wSeries, const std::string &sKey, unsigned int nTid,
@@ -45,17 +54,27 @@ CFtdcPackage &CTopicBook::Prepare(uint16_t wSeries, unsigned int nTid) {
 
 void CTopicBook::PublishPrepared(const std::string &sKey) {
     const uint16_t wSeries = m_package.GetSequenceSeries();
-    CFlow *pFlow = GetFlow(wSeries, sKey);
+    TTopic &topic = TopicOf(wSeries, sKey);
+    const int nNumber = topic.pFlow->GetCount() + topic.nHeld + 1;
     if (m_observer) {
-        m_package.SetSequenceNumber(static_cast<unsigned int>(pFlow->GetCount() + 1));
-        m_observer(wSeries, sKey, pFlow->GetCount() + 1, m_package);
+        m_package.SetSequenceNumber(static_cast<unsigned int>(nNumber));
+        m_observer(wSeries, sKey, nNumber, m_package);
     }
     m_package.MakePackage();
-    pFlow->Append(m_package.Data(), m_package.Length());
-    if (m_pStore != nullptr) {
-        m_pStore->SaveTopicPackage(wSeries, sKey, pFlow->GetCount(), m_package.Data(),
-                                   m_package.Length());
+    if (m_pStore == nullptr) {
+        topic.pFlow->Append(m_package.Data(), m_package.Length());
+        return;
     }
+    m_pStore->SaveTopicPackage(wSeries, sKey, nNumber, m_package.Data(), m_package.Length());
+    m_held.Hold(&topic, m_package.Data(), m_package.Length());
+    topic.nHeld++;
+}
+
+void CTopicBook::Release(uint64_t nCommitted) {
+    m_held.Release(nCommitted, [](TTopic *pTopic, const char *pData, int nLength) {
+        pTopic->pFlow->Append(pData, nLength);
+        pTopic->nHeld--;
+    });
 }
 
 void CTopicBook::AppendEncoded(uint16_t wSeries, const std::string &sKey, const void *pData,
@@ -65,14 +84,15 @@ void CTopicBook::AppendEncoded(uint16_t wSeries, const std::string &sKey, const 
 
 void CTopicBook::NewDay(uint16_t wPhase) {
     m_wPhase = wPhase;
-    for (auto &entry : m_flows) {
-        entry.second->SetCommPhaseNo(wPhase);
+    for (auto &entry : m_topics) {
+        entry.second.pFlow->SetCommPhaseNo(wPhase);
     }
 }
 
 void CTopicBook::ForEachTopic(
     const std::function<void(uint16_t, const std::string &, int)> &visit) const {
-    for (const auto &entry : m_flows) {
-        visit(entry.first.first, entry.first.second, entry.second->GetCount());
+    for (const auto &entry : m_topics) {
+        visit(entry.first.first, entry.first.second,
+              entry.second.pFlow->GetCount() + entry.second.nHeld);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -15,17 +16,18 @@ namespace {
 // Written batches kept to be filled again: a few, enough for the commits
 // that follow each other while the writer writes.
 const size_t SPARE_BATCHES = 4;
+// Pages of the log (32 MB) after which it is copied into the database file.
+const int CHECKPOINT_PAGES = 1000;
 
 const char SCHEMA[] =
     // Large pages for a new file (a file's page size is fixed once it is in
     // the write-ahead mode below): fewer pages and log frames per row written.
     "PRAGMA page_size=32768;"
-    // A write-ahead log without waits for the disk: a commit is in the
-    // system's file cache when it returns, which a clean stop, or the end of
-    // the process in any way, keeps; only a crash of the machine could lose
-    // the last commits.
+    // A write-ahead log: a commit has been written to the log file when it
+    // returns, so the system's file cache keeps it whatever becomes of the
+    // process; how far it also waits for the disk is the durability's
+    // synchronous setting, chosen in Open.
     "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=OFF;"
     "PRAGMA cache_size=-65536;"
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS accounts(day TEXT, broker TEXT, investor TEXT, account TEXT,"
@@ -215,6 +217,11 @@ CStateStore::CStateStore()
       m_pBatch(new TBatch),
       m_bWriting(false),
       m_bStopping(false),
+      m_nHanded(0),
+      m_nCommitted(0),
+      m_bFailed(false),
+      m_bCheckpointDue(false),
+      m_pCheckpointDb(nullptr),
       m_pSaveAccount(nullptr),
       m_pSavePosition(nullptr),
       m_pSaveOrder(nullptr),
@@ -235,6 +242,11 @@ CStateStore::~CStateStore() {
         m_changed.notify_all();
         m_writer.join();
     }
+    if (m_checkpointer.joinable()) {
+        m_checkpointer.join();
+    }
+    // The last connection to close copies what is left of the log.
+    sqlite3_close(m_pCheckpointDb);
     for (sqlite3_stmt *pStatement : {m_pSaveAccount, m_pSavePosition, m_pSaveOrder, m_pSaveTrade,
                                      m_pSaveTopic, m_pSetSetting}) {
         sqlite3_finalize(pStatement);
@@ -242,7 +254,7 @@ CStateStore::~CStateStore() {
     sqlite3_close(m_pDb);
 }
 
-bool CStateStore::Open(const std::string &sPath, std::string *pError) {
+bool CStateStore::Open(const std::string &sPath, std::string *pError, EStoreDurability durability) {
     // Process-wide, and only taken before SQLite's first use: no memory
     // statistics, which take a lock on every allocation.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -261,7 +273,14 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError) {
         sqlite3_free(pszError);
         return false;
     }
-    if (!AddEncodingColumns(m_pDb)) {
+    // NORMAL: the log is forced to the disk only at checkpoints, and a commit
+    // lost in a crash of the machine goes with all after it (the file stays
+    // consistent). FULL: every commit is forced to the disk before it returns.
+    const char *pszSynchronous = durability == EStoreDurability::MACHINE
+                                     ? "PRAGMA synchronous=FULL;"
+                                     : "PRAGMA synchronous=NORMAL;";
+    if (sqlite3_exec(m_pDb, pszSynchronous, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        !AddEncodingColumns(m_pDb)) {
         *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
         return false;
     }
@@ -282,8 +301,49 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError) {
         *pError = sPath + ": " + sqlite3_errmsg(m_pDb);
         return false;
     }
+    if (sPath != ":memory:" && !sPath.empty()) {
+        if (sqlite3_open_v2(sPath.c_str(), &m_pCheckpointDb,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_pCheckpointDb, pszSynchronous, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            *pError = sPath + ": " + sqlite3_errmsg(m_pCheckpointDb);
+            return false;
+        }
+        // Replaces the checkpoints that the commits would run themselves.
+        sqlite3_wal_hook(m_pDb, OnLogCommit, this);
+        m_checkpointer = std::thread([this] { Checkpoint(); });
+    }
     m_writer = std::thread([this] { WriteBatches(); });
     return true;
+}
+
+int CStateStore::OnLogCommit(void *pStore, sqlite3 * /*pDb*/, const char * /*pszName*/,
+                             int nPages) {
+    if (nPages >= CHECKPOINT_PAGES) {
+        CStateStore *pThis = static_cast<CStateStore *>(pStore);
+        {
+            std::lock_guard<std::mutex> guard(pThis->m_lock);
+            pThis->m_bCheckpointDue = true;
+        }
+        pThis->m_changed.notify_all();
+    }
+    return SQLITE_OK;
+}
+
+void CStateStore::Checkpoint() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bCheckpointDue || m_bStopping; });
+        if (!m_bCheckpointDue) {
+            return;
+        }
+        m_bCheckpointDue = false;
+        lock.unlock();
+        // Passive: it copies what no reader needs and never blocks the writer;
+        // the writer starts the log again once it has all been copied.
+        sqlite3_wal_checkpoint_v2(m_pCheckpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                  nullptr);
+        lock.lock();
+    }
 }
 
 sqlite3_stmt *CStateStore::Prepare(const char *pszSql) {
@@ -292,14 +352,15 @@ sqlite3_stmt *CStateStore::Prepare(const char *pszSql) {
     return pStatement;
 }
 
-void CStateStore::Commit() {
+uint64_t CStateStore::Commit() {
     if (m_pBatch->IsEmpty()) {
-        return;
+        return m_nHanded;
     }
     std::unique_ptr<TBatch> pNext;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.push_back(std::move(m_pBatch));
+        m_nHanded++;
         if (!m_spare.empty()) {
             pNext = std::move(m_spare.back());
             m_spare.pop_back();
@@ -307,6 +368,12 @@ void CStateStore::Commit() {
     }
     m_changed.notify_all();
     m_pBatch = pNext != nullptr ? std::move(pNext) : std::unique_ptr<TBatch>(new TBatch);
+    return m_nHanded;
+}
+
+void CStateStore::SetCommitListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_listener = std::move(listener);
 }
 
 void CStateStore::Drain() {
@@ -328,6 +395,8 @@ void CStateStore::WriteBatches() {
             batches.push_back(std::move(m_queue.front()));
             m_queue.pop_front();
         }
+        // Every batch handed over so far is in this transaction.
+        const uint64_t nTicket = m_nHanded;
         m_bWriting = true;
         lock.unlock();
         sqlite3_exec(m_pDb, "BEGIN", nullptr, nullptr, nullptr);
@@ -335,8 +404,27 @@ void CStateStore::WriteBatches() {
             Write(*pBatch);
             pBatch->Clear();
         }
-        sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr);
+        const bool bCommitted =
+            sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!bCommitted) {
+            sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (!m_bFailed) {
+                // What was not written is never answered: the answers waiting
+                // for it, and all after them, stay held.
+                std::fprintf(stderr,
+                             "ovix-frontsim: the state cannot be written (%s); "
+                             "answers are held from now on\n",
+                             sqlite3_errmsg(m_pDb));
+            }
+            m_bFailed = true;
+        }
         lock.lock();
+        if (!m_bFailed) {
+            m_nCommitted.store(nTicket, std::memory_order_release);
+            if (m_listener) {
+                m_listener();
+            }
+        }
         while (!batches.empty() && m_spare.size() < SPARE_BATCHES) {
             m_spare.push_back(std::move(batches.back()));
             batches.pop_back();

@@ -2,14 +2,19 @@
 // topic packages, each kept per trading day, and a few settings (the current
 // trading day, the id counters). Records and packages are kept zero-run
 // encoded, which the writer does. Saves gather in a batch that Commit hands to
-// the store's writer thread, which writes it as one transaction (the
-// simulator commits every few milliseconds; batches that queue up while the
-// writer is busy go in one transaction together); destruction writes what is left,
-// so a clean stop keeps everything that was acknowledged. Every value goes in
-// as a bound parameter. The calls come from one thread, the simulator's; the
-// reads wait until the writer has written everything before them.
+// the store's writer thread, which writes it as one transaction (batches that
+// queue up while the writer is busy go in one transaction together: a group
+// commit). Each handed batch has a ticket, numbered from 1; GetCommitted
+// tells up to which ticket the batches are in the database file (and, with
+// machine durability, on the disk), which is when the simulator lets the
+// answers that report them leave. Every value goes in as a bound parameter.
+// The calls come from one thread, the simulator's; the reads wait until the
+// writer has written everything before them. A checkpointer thread copies the
+// log into the database file on a connection of its own, so that no commit
+// waits for a checkpoint's disk flushes.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,6 +31,12 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// What a commit survives. PROCESS: the end of the program in any way (a
+// commit is in the system's file cache when it counts as committed); MACHINE:
+// also a crash or power loss of the machine (each commit is forced to the disk
+// first).
+enum class EStoreDurability { PROCESS, MACHINE };
+
 class CStateStore {
 public:
     CStateStore();
@@ -35,10 +46,21 @@ public:
 
     // Opens (or creates) the database file and starts the writer; false with
     // a message.
-    bool Open(const std::string &sPath, std::string *pError);
-    // Hands the saves so far to the writer, which writes them as one
-    // transaction.
-    void Commit();
+    bool Open(const std::string &sPath, std::string *pError,
+              EStoreDurability durability = EStoreDurability::PROCESS);
+    // Hands the saves so far, if any, to the writer, which writes them as one
+    // transaction, and returns the ticket of the last batch handed over.
+    uint64_t Commit();
+    // Whether saves wait to be handed over.
+    bool HasPending() const { return !m_pBatch->IsEmpty(); }
+    // The ticket up to which every handed batch is committed; from any thread.
+    uint64_t GetCommitted() const { return m_nCommitted.load(std::memory_order_acquire); }
+    // Waits until every handed batch is committed.
+    void WaitCommitted() { Drain(); }
+    // Called on the writer's thread after each transaction that advanced
+    // GetCommitted (null: no call). The call must be quick and must not use
+    // the store.
+    void SetCommitListener(std::function<void()> listener);
 
     bool GetSetting(const std::string &sKey, std::string *pValue);
     void SetSetting(const std::string &sKey, const std::string &sValue);
@@ -94,6 +116,10 @@ private:
     // Waits until the writer has written every batch handed to it.
     void Drain();
     void WriteBatches();  // the writer thread
+    void Checkpoint();    // the checkpointer thread
+    // After each commit, with the pages the log holds: a checkpoint is due
+    // when they are many.
+    static int OnLogCommit(void *pStore, sqlite3 *pDb, const char *pszName, int nPages);
     // One batch's rows, inside the writer's transaction.
     void Write(const TBatch &batch);
     void WriteSetting(const std::string &sKey, const std::string &sValue);
@@ -119,6 +145,13 @@ private:
     std::vector<std::unique_ptr<TBatch>> m_spare;  // written, to be filled again
     bool m_bWriting;
     bool m_bStopping;
+    uint64_t m_nHanded;  // the ticket of the last batch handed over
+    std::atomic<uint64_t> m_nCommitted;
+    std::function<void()> m_listener;  // under m_lock
+    bool m_bFailed;  // a transaction failed: nothing counts as committed from then on
+    bool m_bCheckpointDue;
+    sqlite3 *m_pCheckpointDb;  // the checkpointer's connection; null for a database in memory
+    std::thread m_checkpointer;
     std::thread m_writer;
     sqlite3_stmt *m_pSaveAccount;
     sqlite3_stmt *m_pSavePosition;
