@@ -127,8 +127,14 @@ int CChannelProtocol::Drain(unsigned int nLimitMs) {
         // belong to another socket by now: it is not asked.)
         const bool bCached = !m_sendCache.IsEmpty();
         const bool bConnected = m_pChannel->IsConnected();
-        if (!bCached && (!bConnected || OsUnacknowledgedBytes(m_pChannel->GetId()) <= 0)) {
-            return 0;
+        if (!bCached) {
+            const int nUnacknowledged = bConnected ? OsUnacknowledgedBytes(m_pChannel->GetId()) : 0;
+            if (nUnacknowledged < 0) {
+                return AwaitPeerEnd(nStart, nLimitMs);
+            }
+            if (nUnacknowledged == 0) {
+                return 0;
+            }
         }
         const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
         if (nElapsed >= nLimitMs || !bConnected) {
@@ -138,6 +144,32 @@ int CChannelProtocol::Drain(unsigned int nLimitMs) {
             OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nLimitMs - nElapsed));
         } else {
             OsSleepMilliseconds(1);  // acknowledgements raise no socket event
+        }
+    }
+}
+
+int CChannelProtocol::AwaitPeerEnd(unsigned int nStart, unsigned int nLimitMs) {
+    const int nSocket = m_pChannel->GetId();
+    if (!OsShutdownSending(nSocket)) {
+        return 1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const int nRead = OsRecv(nSocket, buffer, sizeof(buffer));
+        if (nRead == 0) {
+            return 0;
+        }
+        // What the peer still sends is dropped: nobody reads it any more.
+        const int nError = nRead < 0 ? OsLastSocketError() : 0;
+        if (nRead < 0 && !OsIsWouldBlock(nError) && !OsIsInterrupted(nError)) {
+            return 1;  // a reset: what the peer had not read yet is lost
+        }
+        const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
+        if (nElapsed >= nLimitMs) {
+            return 1;
+        }
+        if (nRead < 0) {
+            OsWaitReadable(nSocket, static_cast<int>(nLimitMs - nElapsed));
         }
     }
 }
