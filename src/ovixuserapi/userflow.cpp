@@ -74,6 +74,10 @@ bool CUserFlow::Truncate(int nCount) {
 }
 
 int CUserFlow::Append(const void *, int) {
+    // The receive path takes no package past the largest count either.
+    if (m_nCount == INT_MAX) {
+        return -1;
+    }
     const int nId = m_nCount++;
     if (!SaveNextCount()) {
         Save();

@@ -36,7 +36,8 @@ public:
     void SetCommPhaseNo(uint16_t wPhaseNo) override;
     // Sets the count; always true.
     bool Truncate(int nCount) override;
-    // Counts one package (the bytes are not kept) and returns the count it had.
+    // Counts one package (the bytes are not kept) and returns the count it
+    // had; -1 (nothing counted) at the largest count.
     int Append(const void *pData, int nLength) override;
     const int *GetCountAddress() const override { return &m_nCount; }
 
