@@ -4,13 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Bytes 6 to 15 hold the count, right-aligned; bytes 8 to 15 are the word
-// that one store changes.
-static const int COUNT_FIRST_DIGIT = 6;
-static const int COUNT_LAST_DIGIT = 15;
-static const int LOW_WORD_OFFSET = 8;
-static const int LOW_WORD_LENGTH = 8;
-
 // Writes nValue in the nWidth bytes at p, right-aligned and blank-padded, as
 // "%*d" does for a value of at most nWidth digits.
 static void FormatRightAligned(char *p, int nWidth, unsigned int nValue) {
@@ -24,7 +17,7 @@ static void FormatRightAligned(char *p, int nWidth, unsigned int nValue) {
     }
 }
 
-// Formatted by hand: a replay saves the line for every package received.
+// As "%5d,%10d\n" formats it; by hand for the fixed-length lines.
 int FormatCountLine(char (&szLine)[COUNT_LINE_SIZE], uint16_t wPhaseNo, int nCount) {
     if (nCount < 0) {
         return std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", static_cast<int>(wPhaseNo),
@@ -32,7 +25,8 @@ int FormatCountLine(char (&szLine)[COUNT_LINE_SIZE], uint16_t wPhaseNo, int nCou
     }
     FormatRightAligned(szLine, 5, wPhaseNo);
     szLine[5] = ',';
-    FormatRightAligned(szLine + COUNT_FIRST_DIGIT, 10, static_cast<unsigned int>(nCount));
+    FormatRightAligned(szLine + COUNT_FIRST_DIGIT, COUNT_LAST_DIGIT - COUNT_FIRST_DIGIT + 1,
+                       static_cast<unsigned int>(nCount));
     szLine[16] = '\n';
     szLine[17] = '\0';
     return COUNT_LINE_LENGTH;
@@ -57,25 +51,4 @@ bool ParseCountLine(const char *pszText, int *pPhaseNo, int *pCount) {
         return false;
     }
     return ParseNumber(p + 1, pCount) != nullptr;
-}
-
-CCountLineChange IncrementCountLine(char *pszLine) {
-    int i = COUNT_LAST_DIGIT;
-    while (i >= COUNT_FIRST_DIGIT && pszLine[i] == '9') {
-        i--;
-    }
-    if (i < COUNT_FIRST_DIGIT) {
-        return {0, COUNT_LINE_LENGTH, true};
-    }
-    pszLine[i] = pszLine[i] == ' ' ? '1' : static_cast<char>(pszLine[i] + 1);
-    for (int j = i + 1; j <= COUNT_LAST_DIGIT; j++) {
-        pszLine[j] = '0';
-    }
-    if (i == COUNT_LAST_DIGIT) {
-        return {COUNT_LAST_DIGIT, 1, false};
-    }
-    if (i >= LOW_WORD_OFFSET) {
-        return {LOW_WORD_OFFSET, LOW_WORD_LENGTH, false};
-    }
-    return {0, COUNT_LINE_LENGTH, true};
 }

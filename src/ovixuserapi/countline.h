@@ -12,6 +12,12 @@
 const int COUNT_LINE_LENGTH = 17;
 // Room for the widest line ("-2147483648" as the count) and its NUL.
 const int COUNT_LINE_SIZE = 32;
+// Bytes 6 to 15 hold the count, right-aligned; bytes 8 to 15 are the word
+// that one store changes.
+const int COUNT_FIRST_DIGIT = 6;
+const int COUNT_LAST_DIGIT = 15;
+const int COUNT_LOW_WORD_OFFSET = 8;
+const int COUNT_LOW_WORD_LENGTH = 8;
 
 // The line of phase and count into szLine; its length.
 int FormatCountLine(char (&szLine)[COUNT_LINE_SIZE], uint16_t wPhaseNo, int nCount);
@@ -36,4 +42,24 @@ struct CCountLineChange {
 // the last eight digits changes the word of bytes 8 to 15; a carry beyond
 // them (at most 21 times in a phase) goes by the write call, as does a count
 // that would need an eleventh digit (the line is then left unchanged).
-CCountLineChange IncrementCountLine(char *pszLine);
+// Inline: it runs for every package received.
+inline CCountLineChange IncrementCountLine(char *pszLine) {
+    int i = COUNT_LAST_DIGIT;
+    while (i >= COUNT_FIRST_DIGIT && pszLine[i] == '9') {
+        i--;
+    }
+    if (i < COUNT_FIRST_DIGIT) {
+        return {0, COUNT_LINE_LENGTH, true};
+    }
+    pszLine[i] = pszLine[i] == ' ' ? '1' : static_cast<char>(pszLine[i] + 1);
+    for (int j = i + 1; j <= COUNT_LAST_DIGIT; j++) {
+        pszLine[j] = '0';
+    }
+    if (i == COUNT_LAST_DIGIT) {
+        return {COUNT_LAST_DIGIT, 1, false};
+    }
+    if (i >= COUNT_LOW_WORD_OFFSET) {
+        return {COUNT_LOW_WORD_OFFSET, COUNT_LOW_WORD_LENGTH, false};
+    }
+    return {0, COUNT_LINE_LENGTH, true};
+}
