@@ -51,20 +51,26 @@ bench-python: build
 # The sample application against ovix-frontsim on loopback: two clients at
 # once (users demo and demo2 of the sample configuration). The simulator keeps
 # its state in build/frontsim-demo.db, so a second run goes on from the first.
+# The simulator's dashboard is on DEMO_ADMIN_PORT while the demo runs;
+# DEMO_HOLD=60 keeps the simulator up 60 s after the clients end, to look.
 DEMO_PORT ?= 17001
+DEMO_ADMIN_PORT ?= 17080
+DEMO_HOLD ?= 0
 demo: build
 	@cd $(BUILD_DIR) || exit 1; rm -f frontsim.log frontsim.out; \
 	./tools/frontsim/ovix-frontsim --config ../tools/frontsim/frontsim.toml \
-	    --listen 127.0.0.1:$(DEMO_PORT) --state frontsim-demo.db --log frontsim.log \
+	    --listen 127.0.0.1:$(DEMO_PORT) --admin 127.0.0.1:$(DEMO_ADMIN_PORT) \
+	    --state frontsim-demo.db --log frontsim.log \
 	    < /dev/null > frontsim.out 2>&1 & sim=$$!; \
 	for i in $$(seq 50); do grep -q listening frontsim.out 2>/dev/null && break; sleep 0.1; done; \
 	if ! grep -q listening frontsim.out; then cat frontsim.out; kill $$sim 2>/dev/null; exit 1; fi; \
+	echo "the simulator's dashboard: http://127.0.0.1:$(DEMO_ADMIN_PORT)/ (open it in a browser)"; \
 	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo sample-demo-password 90001 \
 	    > traderdemo-demo.out 2>&1 & first=$$!; \
 	./examples/traderdemo tcp://127.0.0.1:$(DEMO_PORT) 0001 demo2 sample-demo2-password 90002 \
 	    > traderdemo-demo2.out 2>&1; second=$$?; \
 	wait $$first; first=$$?; \
-	kill $$sim; wait $$sim; \
+	sleep $(DEMO_HOLD); kill $$sim; wait $$sim; \
 	echo "--- client demo:"; cat traderdemo-demo.out; \
 	echo "--- client demo2:"; cat traderdemo-demo2.out; \
 	echo "--- what the simulator logged (build/frontsim.log):"; cat frontsim.log; \

@@ -10,13 +10,21 @@
 //   the last of them to the database (the figure that counts);
 //   store_off_orders_per_s is the same run with the state in memory only.
 //   The ratios are of the written figure to the matcher alone and to the
-//   run without the store, both measured in the same run.
+//   run without the store, both measured in the same run;
+// - the cost of the dashboard: the same clients with the state in memory,
+//   without the admin interface, with it but no page watching, and with one
+//   event stream watching a user (as a browser tab does), each with the
+//   answers' p50/p99 inside the simulator as the dashboard measures them.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +38,7 @@
 #include "loopback.h"
 #include "matcher.h"
 #include "platform/osprocess.h"
+#include "simadmin.h"
 #include "simconfig.h"
 #include "statestore.h"
 #include "utility/bigendian.h"
@@ -187,6 +196,7 @@ std::string ClientWire(int nClient) {
         std::strcpy(order.BrokerID, "0001");
         std::snprintf(order.InvestorID, sizeof(order.InvestorID), "9%s", sId.c_str());
         std::strcpy(order.InstrumentID, "ab2701");
+        std::snprintf(order.UserOrderLocalID, sizeof(order.UserOrderLocalID), "%d", i + 1);
         order.OrderPriceType = '2';
         order.Direction = random() % 2 == 0 ? '0' : '1';
         order.OffsetFlag = '0';
@@ -243,12 +253,27 @@ struct TSimulatorRun {
     double dAnswered = 0;  // orders per second until the last answer
     double dWritten = 0;   // orders per second until the database holds them all
     bool bAllAnswered = false;
+    double dP50 = 0;  // answers' microseconds inside the simulator (with the admin interface)
+    double dP99 = 0;
 };
+
+enum class EDashboard { NONE, UNWATCHED, WATCHED };
+
+// The answers' percentiles of the last minute, as the dashboard shows them.
+void ReadLatency(int nAdminPort, TSimulatorRun *pRun) {
+    httplib::Client client("127.0.0.1", nAdminPort);
+    const httplib::Result views = client.Get("/dashboard/views");
+    if (views && views->status == 200) {
+        const nlohmann::json figures = nlohmann::json::parse(views->body)["figures"];
+        pRun->dP50 = figures["p50_us"].get<double>();
+        pRun->dP99 = figures["p99_us"].get<double>();
+    }
+}
 
 // One run of the clients against a fresh simulator, with its state in a new
 // SQLite file (bStore) or in memory only.
-TSimulatorRun RunSimulator(const std::vector<std::string> &wires, bool bStore,
-                           std::string *pError) {
+TSimulatorRun RunSimulator(const std::vector<std::string> &wires, bool bStore, std::string *pError,
+                           EDashboard dashboard = EDashboard::NONE) {
     TSimulatorRun run;
     const std::string sPath = "/tmp/ovix-frontsim-bench-" + std::to_string(OsProcessId()) + ".db";
     const auto removeFiles = [&sPath] {
@@ -267,6 +292,25 @@ TSimulatorRun RunSimulator(const std::vector<std::string> &wires, bool bStore,
     CFrontServer server(BenchConfig(), pStore.get(), nullptr);
     if (!server.Start("127.0.0.1", 0, "20270104", pError)) {
         return run;
+    }
+    CAdminHttp admin(&server);
+    if (dashboard != EDashboard::NONE && !admin.Start("127.0.0.1", 0, pError)) {
+        return run;
+    }
+    // A page watching the first client's user, reading every event.
+    std::thread watcher;
+    std::atomic<bool> bWatching(false);
+    if (dashboard == EDashboard::WATCHED) {
+        watcher = std::thread([&] {
+            httplib::Client client("127.0.0.1", admin.GetPort());
+            client.Get("/dashboard/events?user=0001/b1", [&](const char *, size_t) {
+                bWatching = true;
+                return true;
+            });
+        });
+        while (!bWatching) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     std::vector<OsSocket> sockets;
     for (int i = 0; i < CLIENTS; i++) {
@@ -302,6 +346,13 @@ TSimulatorRun RunSimulator(const std::vector<std::string> &wires, bool bStore,
         run.bAllAnswered = run.bAllAnswered && bAnswered != 0;
     }
     run.dAnswered = CLIENTS * CLIENT_ORDERS / dSeconds;
+    if (dashboard != EDashboard::NONE) {
+        ReadLatency(admin.GetPort(), &run);
+        admin.Stop();  // ends the event stream too
+    }
+    if (watcher.joinable()) {
+        watcher.join();
+    }
     for (OsSocket socket : sockets) {
         OsCloseSocket(socket);
     }
@@ -343,7 +394,49 @@ void BM_SimulatorWithDatabase(benchmark::State &state) {
     state.counters["x_store_off"] = run.dWritten / storeOff.dAnswered;
 }
 
+// The median run of each kind: the three kinds take turns, ROUNDS times.
+void BM_SimulatorWithDashboard(benchmark::State &state) {
+    const int ROUNDS = 5;
+    std::vector<std::string> wires;
+    for (int i = 0; i < CLIENTS; i++) {
+        wires.push_back(ClientWire(i));
+    }
+    std::string sError;
+    const EDashboard KINDS[] = {EDashboard::NONE, EDashboard::UNWATCHED, EDashboard::WATCHED};
+    std::vector<TSimulatorRun> runs[3];
+    for (auto _ : state) {
+        for (int nRound = 0; nRound < ROUNDS; nRound++) {
+            for (int nKind = 0; nKind < 3; nKind++) {
+                runs[nKind].push_back(RunSimulator(wires, false, &sError, KINDS[nKind]));
+                if (!runs[nKind].back().bAllAnswered) {
+                    state.SkipWithError(sError.empty() ? "a client's connection ended early"
+                                                       : sError.c_str());
+                    return;
+                }
+            }
+        }
+    }
+    TSimulatorRun median[3];
+    for (int nKind = 0; nKind < 3; nKind++) {
+        std::sort(runs[nKind].begin(), runs[nKind].end(),
+                  [](const TSimulatorRun &a, const TSimulatorRun &b) {
+                      return a.dAnswered < b.dAnswered;
+                  });
+        median[nKind] = runs[nKind][ROUNDS / 2];
+    }
+    state.counters["no_admin_orders_per_s"] = median[0].dAnswered;
+    state.counters["unwatched_orders_per_s"] = median[1].dAnswered;
+    state.counters["watched_orders_per_s"] = median[2].dAnswered;
+    state.counters["x_unwatched"] = median[1].dAnswered / median[0].dAnswered;
+    state.counters["x_watched"] = median[2].dAnswered / median[0].dAnswered;
+    state.counters["unwatched_p50_us"] = median[1].dP50;
+    state.counters["unwatched_p99_us"] = median[1].dP99;
+    state.counters["watched_p50_us"] = median[2].dP50;
+    state.counters["watched_p99_us"] = median[2].dP99;
+}
+
 }  // namespace
 
 BENCHMARK(BM_MatcherAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimulatorWithDatabase)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimulatorWithDashboard)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -38,8 +38,12 @@ async def run(front, broker, user, password, investor):
                 ovixtrader.QryInvestorAccountField(BrokerID=broker, InvestorID=investor)):
             print(f"account {account.AccountID}: available {account.Available}")
 
+        # Every order carries its own number: the one after the highest the
+        # login reported for the day (this strategy's numbers are whole numbers).
+        local_id = str(int(login.MaxOrderLocalID or "0") + 1)
         answer = await api.order_insert(ovixtrader.InputOrderField(
             BrokerID=broker, InvestorID=investor, InstrumentID=INSTRUMENT,
+            UserOrderLocalID=local_id,
             OrderPriceType=codes.PRICE_LIMIT, Direction=codes.DIRECTION_BUY,
             OffsetFlag=codes.OFFSET_OPEN, HedgeFlag=codes.HEDGE_SPECULATION,
             LimitPrice=PRICE, Volume=1, TimeCondition=codes.TIME_GFD,

@@ -11,33 +11,47 @@ namespace py = pybind11;
 
 namespace {
 
-// Text members hold GBK. ASCII, the usual content of codes and ids, is
-// decoded without the codec; bytes that are not GBK become U+FFFD.
+// Text members hold GBK; a byte that is not GBK text stands as the lone
+// surrogate U+DC80..U+DCFF both ways (surrogateescape), so that every text
+// from a front reads, and writes back, as the bytes it was.
+const char TEXT_ENCODING[] = "gbk";
+const char TEXT_ERRORS[] = "surrogateescape";
+
+}  // namespace
+
 py::str DecodeText(const char *pszText, size_t nSize) {
     const size_t nLength = strnlen(pszText, nSize);
     bool bAscii = true;
     for (size_t i = 0; i < nLength && bAscii; i++) {
         bAscii = static_cast<unsigned char>(pszText[i]) < 0x80;
     }
+    // ASCII, the usual content of codes and ids, is decoded without the codec.
     PyObject *pText = bAscii ? PyUnicode_DecodeASCII(pszText, nLength, "strict")
-                             : PyUnicode_Decode(pszText, nLength, "gbk", "replace");
+                             : PyUnicode_Decode(pszText, nLength, TEXT_ENCODING, TEXT_ERRORS);
     if (pText == nullptr) {
         throw py::error_already_set();
     }
     return py::reinterpret_steal<py::str>(pText);
 }
 
+namespace {
+
+// The str as text bytes, or null with the Python error set.
+py::object EncodedText(py::handle value) {
+    return py::reinterpret_steal<py::object>(
+        PyUnicode_AsEncodedString(value.ptr(), TEXT_ENCODING, TEXT_ERRORS));
+}
+
 void EncodeText(const char *pszMember, py::handle value, char *pszText, size_t nSize) {
     if (!py::isinstance<py::str>(value)) {
         throw py::type_error(std::string(pszMember) + " takes a str");
     }
-    PyObject *pBytes = PyUnicode_AsEncodedString(value.ptr(), "gbk", "strict");
-    if (pBytes == nullptr) {
+    const py::object bytes = EncodedText(value);
+    if (!bytes) {
         throw py::error_already_set();
     }
-    const py::bytes bytes = py::reinterpret_steal<py::bytes>(pBytes);
-    const size_t nLength = static_cast<size_t>(PyBytes_GET_SIZE(pBytes));
-    const char *pszBytes = PyBytes_AS_STRING(pBytes);
+    const size_t nLength = static_cast<size_t>(PyBytes_GET_SIZE(bytes.ptr()));
+    const char *pszBytes = PyBytes_AS_STRING(bytes.ptr());
     if (nLength >= nSize) {
         throw py::value_error(std::string(pszMember) + " takes at most " +
                               std::to_string(nSize - 1) + " bytes of GBK text, not " +
@@ -50,32 +64,25 @@ void EncodeText(const char *pszMember, py::handle value, char *pszText, size_t n
     std::memcpy(pszText, pszBytes, nLength);
 }
 
-// A char code: '' for the zero byte, else the byte as one character.
+// A char code: '' for the zero byte, else the byte as a text of one byte
+// (ASCII, or the byte's lone surrogate).
 py::str DecodeChar(char chCode) {
-    if (chCode == 0) {
-        return py::str("");
-    }
-    PyObject *pText = PyUnicode_DecodeLatin1(&chCode, 1, "strict");
-    if (pText == nullptr) {
-        throw py::error_already_set();
-    }
-    return py::reinterpret_steal<py::str>(pText);
+    return DecodeText(&chCode, 1);
 }
 
 char EncodeChar(const char *pszMember, py::handle value) {
-    if (py::isinstance<py::str>(value)) {
-        const Py_ssize_t nLength = PyUnicode_GetLength(value.ptr());
-        if (nLength == 0) {
+    if (py::isinstance<py::str>(value) && PyUnicode_GetLength(value.ptr()) <= 1) {
+        const py::object bytes = EncodedText(value);
+        if (!bytes) {
+            PyErr_Clear();
+        } else if (PyBytes_GET_SIZE(bytes.ptr()) == 0) {
             return 0;
-        }
-        if (nLength == 1) {
-            const Py_UCS4 nCode = PyUnicode_ReadChar(value.ptr(), 0);
-            if (nCode > 0 && nCode < 256) {
-                return static_cast<char>(nCode);
-            }
+        } else if (PyBytes_GET_SIZE(bytes.ptr()) == 1 && PyBytes_AS_STRING(bytes.ptr())[0] != 0) {
+            return PyBytes_AS_STRING(bytes.ptr())[0];
         }
     }
-    throw py::value_error(std::string(pszMember) + " takes one character (or '' for none)");
+    throw py::value_error(std::string(pszMember) +
+                          " takes one character of one byte (or '' for none)");
 }
 
 int EncodeInt(const char *pszMember, py::handle value) {

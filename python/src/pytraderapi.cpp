@@ -156,11 +156,14 @@ operation raises RuntimeError after it.)");
             "The callback object (a TraderCallback, or None): its overriding methods run on "
             "the library's worker thread. Methods are looked up here, once.");
     api.def_property_readonly("callback", &CPyTraderApi::GetCallback);
-    api.def("get_trading_day", [](CPyTraderApi &self) {
-        const std::string sDay =
-            self.Call([](COvixFtdcTraderApi *pApi) { return std::string(pApi->GetTradingDay()); });
-        return sDay;
-    });
+    api.def(
+        "get_trading_day",
+        [](CPyTraderApi &self) {
+            const std::string sDay = self.Call(
+                [](COvixFtdcTraderApi *pApi) { return std::string(pApi->GetTradingDay()); });
+            return DecodeText(sDay.c_str(), sDay.size());
+        },
+        "The trading day of the last successful login, or '': a text as record texts are.");
     api.def(
         "add_front",
         [](CPyTraderApi &self, const std::string &sAddress) {

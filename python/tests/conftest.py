@@ -2,6 +2,7 @@
 assigns (the program named by OVIX_FRONTSIM), a recording callback object
 and waiting on conditions with a deadline."""
 
+import itertools
 import json
 import os
 import re
@@ -18,6 +19,12 @@ from ovixtrader import codes
 HERE = os.path.dirname(os.path.abspath(__file__))
 PASSWORDS = {"u1": "sample-u1", "u2": "sample-u2"}
 INVESTORS = {"u1": "90001", "u2": "90002"}
+# Every order needs a UserOrderLocalID of its own: one count for all clients.
+LOCAL_IDS = itertools.count(1)
+
+
+def next_local_id():
+    return str(next(LOCAL_IDS))
 
 
 def wait_for(predicate, timeout=10.0):
@@ -165,7 +172,8 @@ class Client:
             BrokerID="0001", InvestorID=self.investor, InstrumentID="ab2701",
             OrderPriceType=codes.PRICE_LIMIT, Direction=direction, OffsetFlag=codes.OFFSET_OPEN,
             HedgeFlag=codes.HEDGE_SPECULATION, LimitPrice=price, Volume=volume,
-            TimeCondition=time_condition, VolumeCondition=codes.VOLUME_ANY, **members)
+            TimeCondition=time_condition, VolumeCondition=codes.VOLUME_ANY,
+            **{"UserOrderLocalID": next_local_id(), **members})
         request_id = self.request_id()
         assert self.api.req_order_insert(order, request_id) == 0
         return request_id

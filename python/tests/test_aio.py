@@ -8,6 +8,8 @@ import pytest
 import ovixtrader
 from ovixtrader import aio
 
+from conftest import next_local_id
+
 
 def run(coroutine):
     return asyncio.run(asyncio.wait_for(coroutine, 30))
@@ -21,7 +23,7 @@ def order_record(investor="90001", direction="0", price=5000.0, volume=1):
     return ovixtrader.InputOrderField(
         BrokerID="0001", InvestorID=investor, InstrumentID="ab2701", OrderPriceType="2",
         Direction=direction, OffsetFlag="0", HedgeFlag="1", LimitPrice=price, Volume=volume,
-        TimeCondition="3", VolumeCondition="1")
+        TimeCondition="3", VolumeCondition="1", UserOrderLocalID=next_local_id())
 
 
 def connect(frontsim, tmp_path, user="u1"):

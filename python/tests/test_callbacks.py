@@ -156,7 +156,8 @@ def test_requests_from_many_threads_while_another_releases(clients):
                 ovixtrader.InputOrderField(
                     BrokerID="0001", InvestorID="90001", InstrumentID="ab2701",
                     OrderPriceType="2", Direction="0", OffsetFlag="0", HedgeFlag="1",
-                    LimitPrice=4900.0, Volume=1, TimeCondition="3", VolumeCondition="1"),
+                    LimitPrice=4900.0, Volume=1, TimeCondition="3", VolumeCondition="1",
+                    UserOrderLocalID=str(request_id)),
                 request_id)
 
     threads = [threading.Thread(target=send, args=(n,)) for n in range(8)]

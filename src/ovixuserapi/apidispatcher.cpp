@@ -9,6 +9,7 @@
 #include "ftdcprotocol/ftdcpackage.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
+#include "platform/osfile.h"
 #include "utility/fatalerror.h"
 #include "utility/logtime.h"
 
@@ -223,9 +224,11 @@ void CApiDispatcher::SetCallback(CUserApiCallback *pCallback) {
 
 int CApiDispatcher::OpenResponseLog(const char *pszFileName) {
     // The new file is opened before the old one is closed, so that a line
-    // written during a reopen goes to one of them rather than to none.
+    // written during a reopen goes to one of them rather than to none, and
+    // before the lock is taken, so that an open that waits (a FIFO without a
+    // reader) holds up no callback.
+    FILE *pNew = pszFileName != nullptr ? OsOpenFile(pszFileName, "ab") : nullptr;
     CMutexGuard guard(m_logLock);
-    FILE *pNew = pszFileName != nullptr ? std::fopen(pszFileName, "ab") : nullptr;
     FILE *pOld = m_pResponseLog.exchange(pNew);
     if (pOld != nullptr) {
         std::fclose(pOld);

@@ -4,6 +4,7 @@
 
 #include "OvixFtdcReasons.h"
 #include "event/clocksource.h"
+#include "platform/osfile.h"
 #include "utility/logtime.h"
 
 CDiagnosticLog::~CDiagnosticLog() {
@@ -13,12 +14,19 @@ CDiagnosticLog::~CDiagnosticLog() {
 }
 
 int CDiagnosticLog::Open(const char *pszFileName) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_pFile != nullptr) {
-        std::fclose(m_pFile);
+    // Opened before the lock is taken: an open that waits (a FIFO without a
+    // reader) holds up no attempt's line, nor the attempt.
+    FILE *pNew = pszFileName != nullptr ? OsOpenFile(pszFileName, "ab") : nullptr;
+    FILE *pOld = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        pOld = m_pFile;
+        m_pFile = pNew;
     }
-    m_pFile = pszFileName != nullptr ? std::fopen(pszFileName, "ab") : nullptr;
-    return m_pFile != nullptr ? 0 : -1;
+    if (pOld != nullptr) {
+        std::fclose(pOld);
+    }
+    return pNew != nullptr ? 0 : -1;
 }
 
 void CDiagnosticLog::Write(const char *pszAddress, const char *pszText) {

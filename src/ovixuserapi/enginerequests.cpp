@@ -10,6 +10,7 @@
 #include "network/channel.h"
 #include "ovixuserapi/apiversion.h"
 #include "ovixuserapi/traderapiengine.h"
+#include "platform/osfile.h"
 #include "platform/ossocket.h"
 #include "utility/logtime.h"
 
@@ -75,12 +76,19 @@ void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const v
 }
 
 int CTraderApiEngine::OpenRequestLog(const char *pszFileName) {
-    CMutexGuard guard(m_requestLock);
-    if (m_pRequestLog != nullptr) {
-        std::fclose(m_pRequestLog);
+    // Opened before the request lock is taken, so that an open that waits
+    // (a FIFO without a reader) holds up no request.
+    FILE *pNew = pszFileName != nullptr ? OsOpenFile(pszFileName, "ab") : nullptr;
+    FILE *pOld = nullptr;
+    {
+        CMutexGuard guard(m_requestLock);
+        pOld = m_pRequestLog;
+        m_pRequestLog = pNew;
     }
-    m_pRequestLog = std::fopen(pszFileName, "ab");
-    return m_pRequestLog != nullptr ? 0 : -1;
+    if (pOld != nullptr) {
+        std::fclose(pOld);
+    }
+    return pNew != nullptr ? 0 : -1;
 }
 
 // Copies at most nSize - 1 characters and always terminates.

@@ -3,12 +3,17 @@
 // file, and a positioned write for when there is none. Both work on a file
 // already opened as a C stream and use its descriptor, never its buffer or
 // position; a byte stored into the mapping is in the file at once, with no
-// further call, and outlives the process. And the making of a directory.
+// further call, and outlives the process. And the opening of every file the
+// library keeps open, and the making of a directory.
 #pragma once
 
 #include <cstdio>
 
 struct OsFileMapping;
+
+// fopen with the same modes, and a descriptor that child processes do not
+// inherit. Null when the file cannot be opened.
+FILE *OsOpenFile(const char *pszPath, const char *pszMode);
 
 // Maps the first nSize bytes of the stream's file read-write and shared. Null
 // when nSize is not positive, the file holds fewer than nSize bytes (a mapping

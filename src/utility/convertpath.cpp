@@ -21,7 +21,7 @@ FILE *OpenConvertedFile(const char *pszPath, const char *pszMode) {
     if (!ConvertPath(szPath, pszPath) || szPath[0] == '\0') {
         return nullptr;
     }
-    return std::fopen(szPath, pszMode);
+    return OsOpenFile(szPath, pszMode);
 }
 
 bool MakeDirectoriesOf(const char *pszPath) {

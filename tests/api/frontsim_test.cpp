@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ public:
     }
     void OnRspUserLogin(CFTDOvixRspUserLoginField *pLogin, CFTDOvixRspInfoField *pInfo, int,
                         bool) override {
+        // Before the login's line, which the tests wait for.
+        if (pLogin != nullptr) {
+            Add("max-local-id " + std::string(pLogin->MaxOrderLocalID));
+        }
         Add("login " + std::to_string(ErrorOf(pInfo)) + " " +
             (pLogin != nullptr ? pLogin->TradingDay : ""));
     }
@@ -112,6 +117,7 @@ struct TClient {
     std::string sUser;
     std::string sInvestor;
     int nNextRequest = 1;
+    int nLocalId = 0;  // the last UserOrderLocalID used: from the login on, one up per order
 
     ~TClient() {
         if (pApi != nullptr) {
@@ -124,6 +130,7 @@ struct TClient {
         std::strcpy(input.BrokerID, "0001");
         std::snprintf(input.InvestorID, sizeof(input.InvestorID), "%s", sInvestor.c_str());
         std::strcpy(input.InstrumentID, "ab2701");
+        std::snprintf(input.UserOrderLocalID, sizeof(input.UserOrderLocalID), "%d", ++nLocalId);
         input.OrderPriceType = '2';
         input.Direction = order.chDirection;
         input.OffsetFlag = '0';
@@ -148,6 +155,17 @@ struct TClient {
     }
     bool Wait(const std::string &sLine, int nMilliseconds = 5000) {
         return WaitFor([&] { return spi.Has(sLine); }, std::chrono::milliseconds(nMilliseconds));
+    }
+    // The MaxOrderLocalID of the last login answered.
+    std::string MaxLocalId() {
+        const std::string sWord = "max-local-id ";
+        std::string sMax;
+        for (const std::string &sEvent : spi.Events()) {
+            if (sEvent.compare(0, sWord.size(), sWord) == 0) {
+                sMax = sEvent.substr(sWord.size());
+            }
+        }
+        return sMax;
     }
 };
 
@@ -229,6 +247,8 @@ protected:
         TClient &client = Connect(sUser, nResumeType, bPublic, nHeartbeatTimeout, sName);
         EXPECT_EQ(0, SendLogin(client, sUser == "u1" ? "sample-u1" : "sample-u2"));
         EXPECT_TRUE(client.Wait("login 0 20270104"));
+        // The application numbers its orders on from the day's highest.
+        client.nLocalId = std::atoi(client.MaxLocalId().c_str());
         return client;
     }
     nlohmann::json Admin(const std::string &sLine) {
@@ -339,9 +359,40 @@ TEST_F(FrontSimTest, ACancelAndAnImmediateRemainderEndTheOrders) {
 
     other.Order({'1', 5000, 1, '3'});
     ASSERT_TRUE(other.Wait("order 2 3 0"));
+    // An immediate order never rests: its trade, then its cancel, and no
+    // status of a resting order before.
     client.Order({'0', 5000, 3, '1'});
-    EXPECT_TRUE(client.Wait("trade 3 5000 1"));
-    EXPECT_TRUE(client.Wait("order 3 5 1"));
+    ASSERT_TRUE(client.Wait("order 3 5 1"));
+    std::vector<std::string> returns;
+    for (const std::string &sEvent : client.spi.Events()) {
+        if (sEvent.compare(0, 8, "order 3 ") == 0 || sEvent.compare(0, 8, "trade 3 ") == 0) {
+            returns.push_back(sEvent);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"trade 3 5000 1", "order 3 5 1"}), returns);
+}
+
+TEST_F(FrontSimTest, TheLoginReportsTheHighestLocalIdAsANumberAlsoAfterARestart) {
+    TClient &client = LoggedIn("u1");
+    EXPECT_EQ("", client.MaxLocalId());
+    int nLast = 0;
+    for (int i = 0; i < 120; i++) {
+        nLast = client.Order({'0', 4500, 1, '3'});
+    }
+    ASSERT_TRUE(client.Wait("rsp-order " + std::to_string(nLast) + " 0 120"));
+    m_clients.clear();
+    EXPECT_EQ("120", LoggedIn("u1").MaxLocalId());
+    m_clients.clear();
+    RestartServer();
+    // Going on from the reported id is accepted; the id before is a duplicate.
+    TClient &resumed = LoggedIn("u1");
+    EXPECT_EQ("120", resumed.MaxLocalId());
+    const int nNext = resumed.Order({'0', 4500, 1, '3'});
+    EXPECT_TRUE(resumed.Wait("rsp-order " + std::to_string(nNext) + " 0 121"));
+    resumed.nLocalId = 119;
+    const int nAgain = resumed.Order({'0', 4500, 1, '3'});
+    EXPECT_TRUE(resumed.Wait("rsp-order " + std::to_string(nAgain) + " " +
+                             std::to_string(SIM_ERR_DUPLICATE_LOCAL_ID) + " "));
 }
 
 TEST_F(FrontSimTest, RefusalsComeAsErrorsAndErrorReturns) {

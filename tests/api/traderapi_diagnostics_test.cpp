@@ -4,10 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "channeltestkit.h"
 #include "network/servicename.h"
@@ -156,3 +165,64 @@ TEST_F(TraderApiDiagnosticsTest, TheNameServersAnswerIsLoggedLineByLine) {
 }
 
 }  // namespace
+
+#ifdef __linux__
+namespace {
+
+// Whether the thread waits in the open of a FIFO for its other end.
+bool WaitsForFifoPartner(long nThread) {
+    std::ifstream wchan("/proc/self/task/" + std::to_string(nThread) + "/wchan");
+    std::string sWhere;
+    return std::getline(wchan, sWhere) && sWhere == "wait_for_partner";
+}
+
+}  // namespace
+
+// An open that waits for a FIFO's reader holds up neither the attempt nor
+// its line: the object connects meanwhile, logging to the file open before.
+TEST_F(TraderApiDiagnosticsTest, AnOpenWaitingForAFifosReaderHoldsUpNoConnection) {
+    const std::string fifo = m_flowDir.File("diagnostic.fifo");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(m_flowDir.Path());
+    m_apis.push_back(pApi);
+    pApi->SetCallback(&m_spi);
+    ASSERT_EQ(0, pApi->OpenDiagnosticLog(LogFile().c_str()));
+    std::string front = "tcp://127.0.0.1:" + std::to_string(m_front.GetPort());
+    pApi->AddFront(&front[0]);
+    std::atomic<long> nOpener{0};
+    std::atomic<int> nOpened{1};
+    std::thread opener([&] {
+        nOpener = syscall(SYS_gettid);
+        nOpened = pApi->OpenDiagnosticLog(fifo.c_str());
+    });
+    ASSERT_TRUE(WaitFor([&] { return nOpener != 0 && WaitsForFifoPartner(nOpener); }));
+    pApi->Init();
+    EXPECT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    EXPECT_TRUE(HasLine(front + ",connected"));
+    const int nReader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    opener.join();
+    EXPECT_EQ(0, nOpened.load());
+    // Back to the file before the reader goes, so that no line meets a FIFO
+    // without a reader.
+    EXPECT_EQ(0, pApi->OpenDiagnosticLog(LogFile().c_str()));
+    close(nReader);
+}
+
+// A child process the application starts inherits no file of the object:
+// neither its logs nor its flow files.
+TEST_F(TraderApiDiagnosticsTest, AChildProcessInheritsNoFileOfTheObject) {
+    COvixFtdcTraderApi *pApi = Start("tcp://127.0.0.1:" + std::to_string(m_front.GetPort()));
+    ASSERT_EQ(0, pApi->OpenRequestLog(m_flowDir.File("request.log").c_str()));
+    ASSERT_EQ(0, pApi->OpenResponseLog(m_flowDir.File("response.log").c_str()));
+    pApi->SubscribePrivate(0);
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("up"); }));
+    const std::string listing = m_flowDir.File("descriptors.txt");
+    ASSERT_EQ(0, std::system(("ls -l /proc/self/fd/ > " + listing).c_str()));
+    const std::string descriptors = m_flowDir.Read("descriptors.txt");
+    ASSERT_NE(std::string::npos, descriptors.find("descriptors.txt")) << descriptors;
+    for (const char *pszFile :
+         {"request.log", "response.log", "diagnostic.log", "Private.con", "TraderApiresume.con"}) {
+        EXPECT_EQ(std::string::npos, descriptors.find(pszFile)) << pszFile << "\n" << descriptors;
+    }
+}
+#endif

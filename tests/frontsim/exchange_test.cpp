@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,15 +30,17 @@ struct TOrderTerms {
     char chVolumeCondition;
     int nMinVolume;
     char chPriceType;
+    char chHedge;
 };
 
 TOrderTerms Limit(const char *pszInvestor, char chDirection, double dPrice, int nVolume,
                   char chOffset = SIM_OFFSET_OPEN) {
-    return {pszInvestor, "ab2701",     chDirection,    chOffset, dPrice,
-            nVolume,     SIM_TIME_GFD, SIM_VOLUME_ANY, 0,        SIM_PRICE_LIMIT};
+    return {pszInvestor, "ab2701",        chDirection,          chOffset,
+            dPrice,      nVolume,         SIM_TIME_GFD,         SIM_VOLUME_ANY,
+            0,           SIM_PRICE_LIMIT, SIM_HEDGE_SPECULATION};
 }
 
-CFTDOvixInputOrderField Input(const TOrderTerms &terms, const char *pszLocalId = "") {
+CFTDOvixInputOrderField Input(const TOrderTerms &terms, const char *pszLocalId) {
     CFTDOvixInputOrderField input;
     std::memset(&input, 0, sizeof(input));
     std::strcpy(input.BrokerID, "0001");
@@ -47,7 +50,7 @@ CFTDOvixInputOrderField Input(const TOrderTerms &terms, const char *pszLocalId =
     input.OrderPriceType = terms.chPriceType;
     input.Direction = terms.chDirection;
     input.OffsetFlag = terms.chOffset;
-    input.HedgeFlag = '1';
+    input.HedgeFlag = terms.chHedge;
     input.LimitPrice = terms.dPrice;
     input.Volume = terms.nVolume;
     input.TimeCondition = terms.chTime;
@@ -65,12 +68,21 @@ struct TTopicPackage {
 
 class ExchangeTest : public testing::Test {
 protected:
-    ExchangeTest() : m_topics(nullptr), m_exchange(SimTestConfig(), nullptr, &m_topics) {
-        m_exchange.Start("20270104");
-    }
+    ExchangeTest() { Reset(SimTestConfig()); }
 
-    int Insert(const TSimLogin &who, const TOrderTerms &terms, const char *pszLocalId = "") {
-        m_exchange.InsertOrder(who, Input(terms, pszLocalId), &m_answer);
+    // A new exchange on the configuration, started on the test's day.
+    void Reset(const TSimConfig &config) {
+        m_pExchange.reset();
+        m_pTopics.reset(new CTopicBook(nullptr));
+        m_pExchange.reset(new CExchange(config, nullptr, m_pTopics.get()));
+        std::string sError;
+        EXPECT_TRUE(m_pExchange->Start("20270104", &sError)) << sError;
+    }
+    // Without a UserOrderLocalID, the order gets one of its own.
+    int Insert(const TSimLogin &who, const TOrderTerms &terms, const char *pszLocalId = nullptr) {
+        const std::string sOwnId = "t" + std::to_string(++m_nLocalIds);
+        m_pExchange->InsertOrder(
+            who, Input(terms, pszLocalId != nullptr ? pszLocalId : sOwnId.c_str()), &m_answer);
         return m_answer.info.ErrorID;
     }
     std::string LastSysId() const {
@@ -86,13 +98,13 @@ protected:
         action.ActionFlag = chFlag;
         action.LimitPrice = dPrice;
         action.VolumeChange = nVolumeChange;
-        m_exchange.ActOnOrder(who, action, &m_answer);
+        m_pExchange->ActOnOrder(who, action, &m_answer);
         return m_answer.info.ErrorID;
     }
     // Calls read with every package of a topic, decoded, in order.
     template <class TRead>
     void ReadTopic(uint16_t wSeries, const std::string &sKey, TRead read) {
-        CFlow *pFlow = m_topics.GetFlow(wSeries, sKey);
+        CFlow *pFlow = m_pTopics->GetFlow(wSeries, sKey);
         CFtdcPackage package;
         package.Allocate(8192, 0);
         for (int i = 0; i < pFlow->GetCount(); i++) {
@@ -114,19 +126,30 @@ protected:
         });
         return packages;
     }
-    CFTDOvixRspInvestorAccountField Account(const TSimLogin &who) {
-        CFTDOvixQryInvestorAccountField query;
+    // The one record a query of everything the user sees answers.
+    template <class TRecord, class TQuery>
+    TRecord Only(const TSimLogin &who, unsigned int nTid) {
+        TQuery query;
         std::memset(&query, 0, sizeof(query));
-        m_exchange.Query(who, TID_ReqQryInvestorAccount, &query, &m_answer);
+        m_pExchange->Query(who, nTid, &query, &m_answer);
         EXPECT_EQ(1, m_answer.GetCount());
-        CFTDOvixRspInvestorAccountField account;
-        std::memcpy(&account, m_answer.records.data(), sizeof(account));
-        return account;
+        TRecord record;
+        std::memcpy(&record, m_answer.records.data(), sizeof(record));
+        return record;
+    }
+    CFTDOvixRspInvestorAccountField Account(const TSimLogin &who) {
+        return Only<CFTDOvixRspInvestorAccountField, CFTDOvixQryInvestorAccountField>(
+            who, TID_ReqQryInvestorAccount);
+    }
+    CFTDOvixRspInvestorPositionField Position(const TSimLogin &who) {
+        return Only<CFTDOvixRspInvestorPositionField, CFTDOvixQryInvestorPositionField>(
+            who, TID_ReqQryInvestorPosition);
     }
 
-    CTopicBook m_topics;
-    CExchange m_exchange;
+    std::unique_ptr<CTopicBook> m_pTopics;
+    std::unique_ptr<CExchange> m_pExchange;
     TSimAnswer m_answer;
+    int m_nLocalIds = 0;
 };
 
 }  // namespace
@@ -144,11 +167,14 @@ TEST_F(ExchangeTest, RefusedOrdersGetTheirErrorAndAnErrorReturn) {
     halted.pszInstrument = "cd2702";
     TOrderTerms unknown = Limit("90001", SIM_BUY, 5000, 1);
     unknown.pszInstrument = "zz9999";
+    TOrderTerms badHedge = Limit("90001", SIM_BUY, 5000, 1);
+    badHedge.chHedge = '9';
     const struct {
         const char *pszName;
         TSimLogin who;
         TOrderTerms terms;
         int nError;
+        const char *pszLocalId = nullptr;  // one of its own
     } cases[] = {
         {"another user's investor", U1, Limit("90002", SIM_BUY, 5000, 1), SIM_ERR_UNKNOWN_INVESTOR},
         {"unknown instrument", U1, unknown, SIM_ERR_UNKNOWN_INSTRUMENT},
@@ -162,6 +188,8 @@ TEST_F(ExchangeTest, RefusedOrdersGetTheirErrorAndAnErrorReturn) {
         {"unknown offset", U1, Limit("90001", SIM_BUY, 5000, 1, 'x'), SIM_ERR_TERMS},
         {"unknown time condition", U1, badTime, SIM_ERR_TERMS},
         {"unknown price type", U1, badPriceType, SIM_ERR_TERMS},
+        {"unknown hedge flag", U1, badHedge, SIM_ERR_TERMS},
+        {"no UserOrderLocalID", U1, Limit("90001", SIM_BUY, 5000, 1), SIM_ERR_NO_LOCAL_ID, ""},
         // 21 lots hold 21 x 5000 x 10 x 0.1 = 105000 of 100000 funds.
         {"funds short by one lot", U2, Limit("90002", SIM_BUY, 5000, 21), SIM_ERR_FUNDS},
         {"closing with no position", U2, Limit("90002", SIM_SELL, 5000, 1, SIM_OFFSET_CLOSE),
@@ -174,7 +202,7 @@ TEST_F(ExchangeTest, RefusedOrdersGetTheirErrorAndAnErrorReturn) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszName);
         const size_t nBefore = Private(c.who).size();
-        EXPECT_EQ(c.nError, Insert(c.who, c.terms));
+        EXPECT_EQ(c.nError, Insert(c.who, c.terms, c.pszLocalId));
         EXPECT_STRNE("", m_answer.info.ErrorMsg);
         const std::vector<TTopicPackage> topic = Private(c.who);
         ASSERT_EQ(nBefore + 1, topic.size());
@@ -183,6 +211,9 @@ TEST_F(ExchangeTest, RefusedOrdersGetTheirErrorAndAnErrorReturn) {
     // The limits that refused above accept one step inside.
     EXPECT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, 5000, 20)));
     EXPECT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 5500, 4, SIM_OFFSET_CLOSE_YESTERDAY)));
+    TOrderTerms hedge = Limit("90001", SIM_BUY, 4500, 1);
+    hedge.chHedge = SIM_HEDGE_HEDGE;
+    EXPECT_EQ(SIM_OK, Insert(U1, hedge));
     EXPECT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4500, 1), "7"));
     EXPECT_EQ(SIM_ERR_DUPLICATE_LOCAL_ID, Insert(U1, Limit("90001", SIM_BUY, 4500, 1), "7"));
 }
@@ -223,26 +254,31 @@ TEST_F(ExchangeTest, ClosingYesterdaysPositionBooksTheProfit) {
     ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 5100, 2, SIM_OFFSET_CLOSE)));
     // Bought at 4900 yesterday, sold at 5100: 2 x 200 x 10.
     EXPECT_DOUBLE_EQ(4000.0, Account(U1).CloseProfit);
-    CFTDOvixQryInvestorPositionField query;
-    std::memset(&query, 0, sizeof(query));
-    m_exchange.Query(U1, TID_ReqQryInvestorPosition, &query, &m_answer);
-    ASSERT_EQ(1, m_answer.GetCount());
-    const auto *pPosition =
-        reinterpret_cast<const CFTDOvixRspInvestorPositionField *>(m_answer.records.data());
-    EXPECT_EQ(2, pPosition->Position);
-    EXPECT_EQ(2, pPosition->YdPosition);
+    const CFTDOvixRspInvestorPositionField position = Position(U1);
+    EXPECT_EQ(2, position.Position);
+    EXPECT_EQ(2, position.YdPosition);
 }
 
-TEST_F(ExchangeTest, ImmediateRemainderIsCancelledAndFrozenMarginReleased) {
+TEST_F(ExchangeTest, AnImmediateOrderIsReportedOnceDoneWithItsTradesFirst) {
     ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 5000, 2)));
     TOrderTerms ioc = Limit("90001", SIM_BUY, 5000, 5);
     ioc.chTime = SIM_TIME_IOC;
     ASSERT_EQ(SIM_OK, Insert(U1, ioc));
-    const TTopicPackage last = Private(U1).back();
-    ASSERT_EQ(TID_RtnOrder, last.nTid);
-    EXPECT_EQ(SIM_STATUS_CANCELLED, last.order.OrderStatus);
-    EXPECT_EQ(2, last.order.VolumeTraded);
+    // Never resting, it is never reported as accepted or partly traded.
+    const std::vector<TTopicPackage> topic = Private(U1);
+    ASSERT_EQ(2u, topic.size());
+    ASSERT_EQ(TID_RtnTrade, topic[0].nTid);
+    EXPECT_EQ(2, topic[0].trade.TradeVolume);
+    ASSERT_EQ(TID_RtnOrder, topic[1].nTid);
+    EXPECT_EQ(SIM_STATUS_CANCELLED, topic[1].order.OrderStatus);
+    EXPECT_EQ(2, topic[1].order.VolumeTraded);
+    EXPECT_EQ(3, topic[1].order.VolumeRemain);
     EXPECT_DOUBLE_EQ(0.0, Account(U1).FrozenMargin);
+    // One that finds nothing: its cancel alone.
+    ASSERT_EQ(SIM_OK, Insert(U1, ioc));
+    ASSERT_EQ(3u, Private(U1).size());
+    EXPECT_EQ(SIM_STATUS_CANCELLED, Private(U1).back().order.OrderStatus);
+    EXPECT_EQ(0, Private(U1).back().order.VolumeTraded);
 }
 
 TEST_F(ExchangeTest, ActionsCancelOrModifyOnlyRestingOrdersOfTheUser) {
@@ -270,11 +306,122 @@ TEST_F(ExchangeTest, ActionsCancelOrModifyOnlyRestingOrdersOfTheUser) {
     EXPECT_EQ(SIM_ERR_ORDER_CLOSED, Act(U1, sBuy, SIM_ACTION_DELETE));
 }
 
+namespace {
+
+// The test configuration around a price of 1000, where a lot's margin is its
+// price (multiplier 10, margin ratio 0.1): ab2701 between 900 and 1100,
+// investor 90001 long 4 lots from yesterday at 980, 90002 with dFunds.
+TSimConfig LedgerConfig(double dFunds) {
+    TSimConfig config = SimTestConfig();
+    TSimInstrument &instrument = config.instruments[0];
+    instrument.dLowerLimit = 900;
+    instrument.dUpperLimit = 1100;
+    instrument.dReferencePrice = 1000;
+    config.positions[0].dPrice = 980;
+    config.investors[1].dFunds = dFunds;
+    return config;
+}
+
+}  // namespace
+
+TEST_F(ExchangeTest, ACloseBooksAgainstTheCostOfTheLotsItTakes) {
+    const struct {
+        const char *pszName;
+        char chOffset;
+        int nVolume;
+        double dPrice;
+        double dProfit;
+        int nPosition;  // after the close
+        int nYdPosition;
+        double dCost;  // of what is left
+        double dYdCost;
+    } cases[] = {
+        // Yesterday's 4 at 980 first: 2 × (1000 − 980) × 10.
+        {"a close", SIM_OFFSET_CLOSE, 2, 1000, 400, 3, 2, 29600, 19600},
+        {"a close of everything", SIM_OFFSET_CLOSE, 5, 1010, 1300, 0, 0, 0, 0},
+        // Today's lot, bought at 1000.
+        {"a close-today", SIM_OFFSET_CLOSE_TODAY, 1, 1000, 0, 4, 4, 39200, 39200},
+        {"a close-yesterday", SIM_OFFSET_CLOSE_YESTERDAY, 2, 1005, 500, 3, 2, 29600, 19600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Reset(LedgerConfig(100000));
+        // Today's lot: 1 bought at 1000.
+        ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 1000, 1)));
+        ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 1000, 1)));
+        ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, c.dPrice, c.nVolume)));
+        ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, c.dPrice, c.nVolume, c.chOffset)));
+        const CFTDOvixRspInvestorAccountField account = Account(U1);
+        EXPECT_DOUBLE_EQ(c.dProfit, account.CloseProfit);
+        const CFTDOvixRspInvestorPositionField position = Position(U1);
+        EXPECT_EQ(c.nPosition, position.Position);
+        EXPECT_EQ(c.nYdPosition, position.YdPosition);
+        EXPECT_DOUBLE_EQ(c.dCost, position.PositionCost);
+        EXPECT_DOUBLE_EQ(c.dYdCost, position.YdPositionCost);
+        // What is left holds the margin of its own cost.
+        EXPECT_DOUBLE_EQ(c.dCost * 0.1, position.UsedMargin);
+        EXPECT_DOUBLE_EQ(c.dCost * 0.1, account.Margin);
+    }
+}
+
+TEST_F(ExchangeTest, ACloseYesterdayOrderKeepsItsLotsFromOtherCloses) {
+    Reset(LedgerConfig(100000));
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 1000, 1)));
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 1000, 1)));
+    // Resting: it holds yesterday's 4 lots.
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 1100, 4, SIM_OFFSET_CLOSE_YESTERDAY)));
+    EXPECT_EQ(SIM_ERR_POSITION,
+              Insert(U1, Limit("90001", SIM_SELL, 1100, 1, SIM_OFFSET_CLOSE_YESTERDAY)));
+    // A plain close that trades takes today's lot, the one left to it.
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, 1010, 1)));
+    ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_SELL, 1010, 1, SIM_OFFSET_CLOSE)));
+    EXPECT_DOUBLE_EQ(100.0, Account(U1).CloseProfit);
+    EXPECT_EQ(SIM_ERR_POSITION, Insert(U1, Limit("90001", SIM_SELL, 1010, 1, SIM_OFFSET_CLOSE)));
+    // The close-yesterday order then trades its own lots at their cost.
+    ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, 1100, 4)));
+    EXPECT_DOUBLE_EQ(100.0 + 4 * 120 * 10, Account(U1).CloseProfit);
+}
+
+TEST_F(ExchangeTest, AModifyFreezesAtTheNewPriceAndIsRefusedWhatTheFundsCannotCover) {
+    const struct {
+        const char *pszName;
+        double dPrice;
+        int nVolume;
+        double dNewPrice;
+        int nVolumeChange;
+        int nError;
+        double dFrozen;  // after the modify
+    } cases[] = {
+        {"a higher price", 1000, 2, 1050, 0, SIM_OK, 2100},
+        {"a lower price", 1000, 2, 950, 0, SIM_OK, 1900},
+        {"more lots, all the funds", 1000, 2, 1000, 3, SIM_OK, 5000},
+        // 5 lots at 1100 need 5,500 of the 5,000.
+        {"a price the funds cannot cover", 900, 5, 1100, 0, SIM_ERR_FUNDS, 4500},
+        {"more lots at a higher price", 1000, 2, 1050, 3, SIM_ERR_FUNDS, 2000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pszName);
+        Reset(LedgerConfig(5000));
+        ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_BUY, c.dPrice, c.nVolume)));
+        const std::string sOrder = LastSysId();
+        EXPECT_EQ(c.nError, Act(U2, sOrder, SIM_ACTION_MODIFY, c.dNewPrice, c.nVolumeChange));
+        EXPECT_DOUBLE_EQ(c.dFrozen, Account(U2).FrozenMargin);
+        // A refused modify leaves the order as it was.
+        const auto order = Only<CFTDOvixOrderField, CFTDOvixQryOrderField>(U2, TID_ReqQryOrder);
+        const bool bDone = c.nError == SIM_OK;
+        EXPECT_EQ(bDone ? c.dNewPrice : c.dPrice, order.LimitPrice);
+        EXPECT_EQ(c.nVolume + (bDone ? c.nVolumeChange : 0), order.VolumeRemain);
+        // Cancelled, it frees all it holds.
+        ASSERT_EQ(SIM_OK, Act(U2, sOrder, SIM_ACTION_DELETE));
+        EXPECT_NEAR(0.0, Account(U2).FrozenMargin, 1e-9);
+    }
+}
+
 TEST_F(ExchangeTest, TheMarketMakerKeepsABookThatASingleClientTradesWith) {
-    m_exchange.EnableMarketMaker(7, 10, 3);
+    m_pExchange->EnableMarketMaker(7, 10, 3);
     for (int i = 0; i < 50; i++) {
-        m_exchange.MakeMarket();
-        const COrderBook *pBook = m_exchange.GetBook("ab2701");
+        m_pExchange->MakeMarket();
+        const COrderBook *pBook = m_pExchange->GetBook("ab2701");
         std::vector<TBookLevel> bids;
         std::vector<TBookLevel> asks;
         pBook->GetDepth(EMatchSide::BUY, 5, &bids);
@@ -286,19 +433,20 @@ TEST_F(ExchangeTest, TheMarketMakerKeepsABookThatASingleClientTradesWith) {
         EXPECT_GE(bids[2].nPrice, 4500);
         EXPECT_LE(asks[2].nPrice, 5500);
         // The halted instrument gets no book.
-        EXPECT_EQ(0u, m_exchange.GetBook("cd2702")->GetRestingCount());
+        EXPECT_EQ(0u, m_pExchange->GetBook("cd2702")->GetRestingCount());
     }
     TOrderTerms market = Limit("90001", SIM_BUY, 0, 15);
     market.chPriceType = SIM_PRICE_MARKET;
     market.chTime = SIM_TIME_IOC;
     ASSERT_EQ(SIM_OK, Insert(U1, market));
     const std::vector<TTopicPackage> topic = Private(U1);
-    ASSERT_EQ(TID_RtnTrade, topic[2].nTid);
-    EXPECT_EQ(10, topic[2].trade.TradeVolume);
-    ASSERT_EQ(5u, topic.size());  // accepted, 10 traded, a trade, all traded, a trade
-    EXPECT_EQ(SIM_STATUS_ALL_TRADED, topic[3].order.OrderStatus);
+    ASSERT_EQ(3u, topic.size());  // a trade at each of two levels, then all traded
+    ASSERT_EQ(TID_RtnTrade, topic[0].nTid);
+    EXPECT_EQ(10, topic[0].trade.TradeVolume);
+    EXPECT_EQ(5, topic[1].trade.TradeVolume);
+    EXPECT_EQ(SIM_STATUS_ALL_TRADED, topic[2].order.OrderStatus);
     // The market maker's own returns reach no user.
-    EXPECT_EQ(0, m_topics.GetFlow(SERIES_PRIVATE, "-/market-maker")->GetCount());
+    EXPECT_EQ(0, m_pTopics->GetFlow(SERIES_PRIVATE, "-/market-maker")->GetCount());
 }
 
 TEST_F(ExchangeTest, AQuoteRestsBothSidesAndItsActionCancelsThem) {
@@ -316,9 +464,9 @@ TEST_F(ExchangeTest, AQuoteRestsBothSidesAndItsActionCancelsThem) {
     quote.AskOffsetFlag = SIM_OFFSET_OPEN;
     quote.AskHedgeFlag = '1';
     quote.AskPrice = 5010;
-    m_exchange.InsertQuote(U1, quote, &m_answer);
+    m_pExchange->InsertQuote(U1, quote, &m_answer);
     ASSERT_EQ(SIM_OK, m_answer.info.ErrorID);
-    const COrderBook *pBook = m_exchange.GetBook("ab2701");
+    const COrderBook *pBook = m_pExchange->GetBook("ab2701");
     EXPECT_EQ(2u, pBook->GetRestingCount());
     // A sell at the bid trades with the quote's bid side.
     ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 1)));
@@ -329,16 +477,16 @@ TEST_F(ExchangeTest, AQuoteRestsBothSidesAndItsActionCancelsThem) {
     std::strcpy(action.BrokerID, "0001");
     std::strcpy(action.UserQuoteLocalID, "q1");
     action.ActionFlag = SIM_ACTION_DELETE;
-    m_exchange.ActOnQuote(U1, action, &m_answer);
+    m_pExchange->ActOnQuote(U1, action, &m_answer);
     EXPECT_EQ(SIM_OK, m_answer.info.ErrorID);
     EXPECT_EQ(0u, pBook->GetRestingCount());
     EXPECT_EQ(TID_RtnQuote, Private(U1).back().nTid);
-    m_exchange.ActOnQuote(U1, action, &m_answer);
+    m_pExchange->ActOnQuote(U1, action, &m_answer);
     EXPECT_EQ(SIM_ERR_ORDER_CLOSED, m_answer.info.ErrorID);
 
     // A crossed quote is refused with an error return.
     quote.AskPrice = 4980;
-    m_exchange.InsertQuote(U1, quote, &m_answer);
+    m_pExchange->InsertQuote(U1, quote, &m_answer);
     EXPECT_EQ(SIM_ERR_TERMS, m_answer.info.ErrorID);
     EXPECT_EQ(TID_ErrRtnQuoteInsert, Private(U1).back().nTid);
 }
@@ -349,13 +497,13 @@ TEST_F(ExchangeTest, ARequestForQuoteIsPublishedOnTheQuoteRequestTopic) {
     std::strcpy(request.BrokerID, "0001");
     std::strcpy(request.InvestorID, "90001");
     std::strcpy(request.InstrumentID, "ab2701");
-    m_exchange.RequestQuote(U1, request, &m_answer);
+    m_pExchange->RequestQuote(U1, request, &m_answer);
     EXPECT_EQ(SIM_OK, m_answer.info.ErrorID);
-    EXPECT_EQ(1, m_topics.GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
+    EXPECT_EQ(1, m_pTopics->GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
     std::strcpy(request.InstrumentID, "zz9999");
-    m_exchange.RequestQuote(U1, request, &m_answer);
+    m_pExchange->RequestQuote(U1, request, &m_answer);
     EXPECT_EQ(SIM_ERR_UNKNOWN_INSTRUMENT, m_answer.info.ErrorID);
-    EXPECT_EQ(1, m_topics.GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
+    EXPECT_EQ(1, m_pTopics->GetFlow(SERIES_FOR_QUOTE, "")->GetCount());
 }
 
 namespace {
@@ -376,7 +524,7 @@ struct TMarketView {
 
 class ExchangeMarketDataTest : public ExchangeTest {
 protected:
-    ExchangeMarketDataTest() { m_exchange.SetMarketData(true); }
+    ExchangeMarketDataTest() { m_pExchange->SetMarketData(true); }
 
     TMarketView View(const std::string &sInstrument) {
         TMarketView view;
@@ -431,7 +579,7 @@ TEST_F(ExchangeMarketDataTest, TurningItOnPublishesEveryInstrument) {
     EXPECT_EQ(5500.0, ab.statics.UpperLimitPrice);
     EXPECT_EQ(4.0, ab.lastMatch.OpenInterest);  // the long position held from yesterday
     // Turning it on again publishes nothing more.
-    m_exchange.SetMarketData(true);
+    m_pExchange->SetMarketData(true);
     EXPECT_EQ(1, View("ab2701").nUpdates);
 }
 
@@ -503,17 +651,17 @@ TEST_F(ExchangeMarketDataTest, EachOrderOrActionThatChangesTheTopPublishesOneUpd
 }
 
 TEST_F(ExchangeMarketDataTest, AMoveOfTheMarketMakerIsOneUpdatePerInstrument) {
-    m_exchange.EnableMarketMaker(7, 10, 3);
+    m_pExchange->EnableMarketMaker(7, 10, 3);
     for (int i = 0; i < 20; i++) {
         SCOPED_TRACE(i);
         const int nBefore = View("ab2701").nUpdates;
-        m_exchange.MakeMarket();
+        m_pExchange->MakeMarket();
         const TMarketView view = View("ab2701");
         // Six orders replaced, one update at most (none when the walk stood still).
         EXPECT_LE(view.nUpdates, nBefore + 1);
         EXPECT_GE(view.nUpdates, i == 0 ? nBefore + 1 : nBefore);
         std::vector<TBookLevel> bids;
-        m_exchange.GetBook("ab2701")->GetDepth(EMatchSide::BUY, 1, &bids);
+        m_pExchange->GetBook("ab2701")->GetDepth(EMatchSide::BUY, 1, &bids);
         ASSERT_EQ(1u, bids.size());
         EXPECT_EQ(static_cast<double>(bids[0].nPrice), view.bestPrice.BidPrice1);
         EXPECT_EQ(10, view.bestPrice.BidVolume1);
@@ -523,13 +671,13 @@ TEST_F(ExchangeMarketDataTest, AMoveOfTheMarketMakerIsOneUpdatePerInstrument) {
 }
 
 TEST_F(ExchangeMarketDataTest, TurnedOffNothingIsPublished) {
-    m_exchange.SetMarketData(false);
-    const int nPublic = m_topics.GetFlow(SERIES_PUBLIC, "")->GetCount();
+    m_pExchange->SetMarketData(false);
+    const int nPublic = m_pTopics->GetFlow(SERIES_PUBLIC, "")->GetCount();
     ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4990, 2)));
     ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 1)));
-    EXPECT_EQ(nPublic, m_topics.GetFlow(SERIES_PUBLIC, "")->GetCount());
+    EXPECT_EQ(nPublic, m_pTopics->GetFlow(SERIES_PUBLIC, "")->GetCount());
     // On again: the trading of the day so far, which was counted meanwhile.
-    m_exchange.SetMarketData(true);
+    m_pExchange->SetMarketData(true);
     const TMarketView view = View("ab2701");
     EXPECT_EQ(2, view.nUpdates);
     EXPECT_EQ(1, view.lastMatch.Volume);
@@ -540,7 +688,7 @@ TEST_F(ExchangeMarketDataTest, TurnedOffNothingIsPublished) {
 TEST_F(ExchangeMarketDataTest, ANewDayPublishesEveryInstrumentWithTheDayStartedAgain) {
     ASSERT_EQ(SIM_OK, Insert(U1, Limit("90001", SIM_BUY, 4990, 2)));
     ASSERT_EQ(SIM_OK, Insert(U2, Limit("90002", SIM_SELL, 4990, 2)));
-    m_exchange.NewTradingDay("20270105");
+    m_pExchange->NewTradingDay("20270105");
     // The new day's topic: one status and one update of each instrument.
     for (const char *pszInstrument : {"ab2701", "cd2702"}) {
         SCOPED_TRACE(pszInstrument);

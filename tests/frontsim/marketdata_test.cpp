@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -122,6 +123,7 @@ protected:
         std::strcpy(input.BrokerID, "0001");
         std::strcpy(input.InvestorID, std::string(order.pszUser) == "u1" ? "90001" : "90002");
         std::strcpy(input.InstrumentID, "ab2701");
+        std::snprintf(input.UserOrderLocalID, sizeof(input.UserOrderLocalID), "%d", ++m_nLocalIds);
         input.OrderPriceType = SIM_PRICE_LIMIT;
         input.Direction = order.chDirection;
         input.OffsetFlag = SIM_OFFSET_OPEN;
@@ -206,6 +208,7 @@ protected:
     CFlowDirectory m_dir;
     std::unique_ptr<CStateStore> m_pStore;
     std::unique_ptr<CFrontServer> m_pServer;
+    int m_nLocalIds = 0;  // the orders' UserOrderLocalIDs so far
 };
 
 const TOrder FIRST_ORDERS[] = {

@@ -37,6 +37,10 @@ TEST_F(SimAdminTest, CommandsTravelAsJsonOverHttp) {
         {R"({"line": "halt zz9999"})", 400, "unknown instrument"},
         {R"({"command": "delay", "args": ["soon"]})", 400, "unknown command or wrong arguments"},
         {R"(not json)", 400, "expected"},
+        // A trading day only goes forward.
+        {R"({"line": "trading-day 20270104"})", 400, "not after the current day 20270104"},
+        {R"({"line": "trading-day 20270103"})", 400, "not after the current day 20270104"},
+        {R"({"line": "trading-day 20270105"})", 200, R"("trading_day":"20270105")"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszBody);

@@ -47,6 +47,33 @@ TEST(SimConfig, FaultsAreNamedWithTheirEntry) {
          sBase +
              "[[user]]\nbroker = \"0001\"\nid = \"u3\"\npassword = \"x\"\ninvestors = [\"7\"]\n",
          "unknown investor '7'"},
+        {"negative funds", sBase + "[[investor]]\nbroker = \"0001\"\nid = \"9\"\nfunds = -1.0\n",
+         "investor #3: funds must be >= 0"},
+        {"funds without end", sBase + "[[investor]]\nbroker = \"0001\"\nid = \"9\"\nfunds = inf\n",
+         "investor #3: 'funds' must be a number"},
+        {"a misspelt key",
+         sBase + "[[instrument]]\nid = \"x1\"\nexchange = \"EXA\"\nproduct = \"x\"\ntick = 1.0\n"
+                 "multiplier = 1\nmargin_ratio = 0.1\nlower_limit = 1.0\nupper_limit = 2.0\n"
+                 "reference_price = 1.5\nstauts = \"halted\"\n",
+         "instrument #3: unknown key 'stauts'"},
+        {"an unknown key at the top", "tradingday = \"20270104\"\n" + sBase,
+         "top level: unknown key 'tradingday'"},
+        {"a multiplier in parts",
+         sBase + "[[instrument]]\nid = \"x1\"\nexchange = \"EXA\"\nproduct = \"x\"\ntick = 1.0\n"
+                 "multiplier = 2.5\nmargin_ratio = 0.1\nlower_limit = 1.0\nupper_limit = 2.0\n"
+                 "reference_price = 1.5\n",
+         "instrument #3: 'multiplier' must be a whole number >= 1"},
+        {"a negative price limit",
+         sBase + "[[instrument]]\nid = \"x1\"\nexchange = \"EXA\"\nproduct = \"x\"\ntick = 1.0\n"
+                 "multiplier = 1\nmargin_ratio = 0.1\nlower_limit = -2.0\nupper_limit = 2.0\n"
+                 "reference_price = 1.5\n",
+         "instrument #3: needs 0 <= lower_limit"},
+        {"a position at a negative price",
+         sBase + "[[position]]\nbroker = \"0001\"\ninvestor = \"90002\"\ninstrument = "
+                 "\"ab2701\"\ndirection = \"short\"\nvolume = 1\nprice = -5.0\n",
+         "position #2: price must be >= 0"},
+        {"a data centre in parts", "data_center = 1.5\n" + sBase,
+         "top level: 'data_center' must be a whole number >= 0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pszName);

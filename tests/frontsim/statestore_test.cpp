@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -28,19 +29,25 @@ struct TRun {
         std::string sError;
         EXPECT_TRUE(store.Open(sPath, &sError)) << sError;
         pExchange.reset(new CExchange(SimTestConfig(), &store, &topics));
-        pExchange->Start(sDay);
+        EXPECT_TRUE(pExchange->Start(sDay, &sError)) << sError;
     }
     ~TRun() { pExchange->Commit(); }
 
-    int Order(const TSimLogin &who, const char *pszInvestor, char chDirection, int nVolume) {
+    int Order(const TSimLogin &who, const char *pszInvestor, char chDirection, int nVolume,
+              char chOffset = SIM_OFFSET_OPEN) {
         CFTDOvixInputOrderField input;
         std::memset(&input, 0, sizeof(input));
         std::strcpy(input.BrokerID, "0001");
         std::strcpy(input.InvestorID, pszInvestor);
         std::strcpy(input.InstrumentID, "ab2701");
+        // The user's next id, as an application takes it from its login.
+        CFTDOvixRspUserLoginField login;
+        pExchange->FillLogin(who, &login);
+        std::snprintf(input.UserOrderLocalID, sizeof(input.UserOrderLocalID), "%d",
+                      std::atoi(login.MaxOrderLocalID) + 1);
         input.OrderPriceType = SIM_PRICE_LIMIT;
         input.Direction = chDirection;
-        input.OffsetFlag = SIM_OFFSET_OPEN;
+        input.OffsetFlag = chOffset;
         input.HedgeFlag = '1';
         input.LimitPrice = 4990;
         input.Volume = nVolume;
@@ -177,6 +184,41 @@ TEST_F(StateStoreTest, ANewTradingDayKeepsPositionsAsYesterdaysAndStartsTopicsAg
     EXPECT_EQ(6, pPosition->YdPosition);
     // The public topic of the new day starts with the instruments' status.
     EXPECT_EQ(2, next.topics.GetFlow(SERIES_PUBLIC, "")->GetCount());
+}
+
+TEST_F(StateStoreTest, ARestartCountsWhatCloseYesterdayOrdersHoldOfTheirLotAgain) {
+    {
+        TRun first(m_sPath, "20270104");
+        ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
+        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 1));  // today's lot
+        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_SELL, 2, SIM_OFFSET_CLOSE_YESTERDAY));
+    }
+    // Of yesterday's 4 lots the resting order holds 2.
+    TRun second(m_sPath, "20270104");
+    EXPECT_EQ(SIM_ERR_POSITION, second.Order(U1, "90001", SIM_SELL, 3, SIM_OFFSET_CLOSE_YESTERDAY));
+    EXPECT_EQ(SIM_OK, second.Order(U1, "90001", SIM_SELL, 2, SIM_OFFSET_CLOSE_YESTERDAY));
+}
+
+TEST_F(StateStoreTest, ADayBeforeTheFilesLatestStartsOnlyWhenTheFileHoldsIt) {
+    { TRun first(m_sPath, "20270104"); }
+    {
+        TRun next(m_sPath, "20270106");
+        std::string sWhy;
+        EXPECT_FALSE(next.pExchange->MayStartNewDay("20270105", &sWhy));
+        EXPECT_NE(std::string::npos, sWhy.find("not after the current day")) << sWhy;
+    }
+    // A day it holds resumes, and no later day can start from it but one
+    // after the latest, whose ids would otherwise be given again.
+    TRun resumed(m_sPath, "20270104");
+    std::string sWhy;
+    EXPECT_FALSE(resumed.pExchange->MayStartNewDay("20270106", &sWhy));
+    EXPECT_NE(std::string::npos, sWhy.find("not after the state file's day 20270106")) << sWhy;
+    EXPECT_TRUE(resumed.pExchange->MayStartNewDay("20270107", &sWhy));
+    // A day it does not hold, before its latest, does not start.
+    CTopicBook topics(nullptr);
+    CExchange exchange(SimTestConfig(), &resumed.store, &topics);
+    EXPECT_FALSE(exchange.Start("20270105", &sWhy));
+    EXPECT_NE(std::string::npos, sWhy.find("before the state file's day 20270106")) << sWhy;
 }
 
 TEST_F(StateStoreTest, AFileWrittenWithBlobsAsTheyAreLoadsAndTakesEncodedRowsBeside) {

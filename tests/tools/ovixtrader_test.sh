@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # ovix-trader end to end against ovix-frontsim on loopback: check, order,
 # query, cancel and follow, each with its exit code and JSON lines; refusals,
-# a missing password, a password on the command line, a front that takes no
-# connection; and no password ever printed.
+# a missing password, a password on the command line, values longer than the
+# login holds, malformed front addresses, GBK texts and their escapes, a front
+# that takes no connection, interrupts while connecting and while a FIFO log
+# waits for its reader; and no password ever printed.
 #
 #   ovixtrader_test.sh <ovix-trader> <ovix-frontsim> <frontsim.toml>
 set -uo pipefail
@@ -19,6 +21,12 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# Whether the process ends within 5 s.
+ends() {
+    for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+    return 1
+}
 
 # Waits up to 10 s for the pattern in the file.
 wait_for() {
@@ -72,6 +80,25 @@ unset OVIX_PASSWORD
 expect "check, no password" 2 -- check "${session[@]}"
 expect "a password on the command line is not an option" 2 -- check "${session[@]}" --password "$password"
 export OVIX_PASSWORD="$password"
+
+# What does not fit the login is refused before connecting, never cut short.
+expect "a user id longer than the login's" 2 -- check -f "$front" -b 0001 -u abcdefghijklmnoZ
+grep -q "at most 15 bytes" "$work/err" || fail "user id: $(cat "$work/err")"
+long_password="$(printf 'secret%.0s' $(seq 7))"
+OVIX_PASSWORD="$long_password" expect "a password longer than the login's" 2 -- check "${session[@]}"
+grep -q "the password does not fit" "$work/err" || fail "password: $(cat "$work/err")"
+grep -q -- "$long_password" "$work/out" "$work/err" && fail "the long password was printed"
+
+# A malformed front address ends the command at once, with the reason.
+for bad in "tcp://127.0.0.1|no port" "udp://127.0.0.1:1|unknown channel kind" \
+           "tcp://127.0.0.1:70000|out of range" "tcp://no_such host:1|neither"; do
+    address="${bad%|*}" reason="${bad#*|}"
+    started=$(date +%s)
+    expect "front $address" 2 -- check -f "$address" -b 0001 -u demo --timeout 20
+    [ $(( $(date +%s) - started )) -lt 5 ] || fail "front $address: waited"
+    grep -q -- "$reason" "$work/err" || fail "front $address: $(cat "$work/err")"
+done
+
 "$tool" --help | grep -q 'Exit codes' || fail "--help names no exit codes"
 for command in check order cancel query follow; do
     "$tool" "$command" --help | grep -q -- '--password-file' || fail "$command --help"
@@ -85,6 +112,15 @@ expect "order outside the price limits" 1 '"callback":"OnRspOrderInsert","info":
     order "${session[@]}" --exchange EXA --investor 90001 --instrument ab2701 --side buy --price 9000 --volume 1
 expect "order with an unknown member" 2 -- \
     order "${session[@]}" --investor 90001 --instrument ab2701 --side buy --price 5000 --volume 1 --set Colour=red
+# Texts go to the front as GBK and come back as UTF-8; a byte that is not GBK
+# is shown as \udcXX, and --set reads back what is shown between the quotes.
+expect "order with a GBK text and escapes" 0 '"UserCustom":"备注\\udcff\\\\u\\""' -- \
+    order "${session[@]}" --exchange EXA --investor 90001 --instrument ab2701 --side buy --price 5000 --volume 1 \
+    --set 'UserCustom=备注\udcff\\u\"'
+for bad in 'a\x' 'a\' '\ud800' '€' '\udc41'; do
+    expect "--set UserCustom=$bad" 2 -- \
+        order "${session[@]}" --investor 90001 --instrument ab2701 --side buy --price 5000 --volume 1 --set "UserCustom=$bad"
+done
 expect "query of the orders" 0 '"callback":"OnRspQryOrder".*"last":true' -- \
     query order "${session[@]}" --investor 90001
 expect "query of the instruments" 0 '"callback":"OnRspQryInstrument".*"InstrumentID":"ab2703"' -- \
@@ -109,7 +145,34 @@ grep -q '"callback":"OnPackageStart","sequence":1,"topic":2' "$work/follow.out" 
 echo "accept off" >&3
 wait_for '"ok": true' "$work/sim.out" || fail "the simulator did not take 'accept off'"
 expect "check, front refusing connections" 3 -- check "${session[@]}" --timeout 2
+
+# Interrupted while connecting: 130, as shells expect.
+"$tool" check "${session[@]}" "${flow[@]}" --timeout 30 --diagnostic-log "$work/refused.log" > /dev/null 2>&1 &
+checker=$!
+wait_for "not connected" "$work/refused.log" || fail "interrupt: no refused attempt"
+kill -INT "$checker"
+ends "$checker" || { fail "interrupt while connecting: still running"; kill "$checker"; }
+wait "$checker"
+code=$?
+[ "$code" -eq 130 ] || fail "interrupt while connecting: exit $code"
 echo "accept on" >&3
+
+# A diagnostic log that is a FIFO without a reader: the open waits, and an
+# interrupt ends it. SIGINT is sent until the tool ends, once it has made
+# its flow path (its handlers are in place by then).
+mkfifo "$work/diagnostic.fifo"
+"$tool" check "${session[@]}" --flow-path "$work/fifo-flow/" --diagnostic-log "$work/diagnostic.fifo" \
+    > /dev/null 2>&1 &
+checker=$!
+for _ in $(seq 100); do [ -d "$work/fifo-flow" ] && break; sleep 0.1; done
+for _ in $(seq 50); do kill -INT "$checker" 2>/dev/null || break; sleep 0.1; done
+if ! ends "$checker"; then
+    fail "interrupt while a FIFO log waits: still running"
+    exec 4< "$work/diagnostic.fifo"
+fi
+wait "$checker"
+code=$?
+[ "$code" -eq 130 ] || fail "interrupt while a FIFO log waits: exit $code"
 
 [ "$failures" -eq 0 ] && echo "all ovix-trader cases passed"
 exit $(( failures > 0 ))

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "OvixFtdcReasons.h"
+#include "gbktext.h"
 #include "recordjson.h"
 
 void CJsonCallback::SetAnswerCheck(TAnswerCheck check) {
@@ -26,9 +27,9 @@ CJsonCallback::TState CJsonCallback::GetState() {
 
 void CJsonCallback::Print(const nlohmann::json &line) {
     std::lock_guard<std::mutex> guard(m_mutex);
-    // Texts from a front need not be UTF-8: bytes that are not are replaced.
-    std::fprintf(m_pOutput, "%s\n",
-                 line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    // Every text of the line is UTF-8 with its bytes that are not GBK marked
+    // (recordjson.h): the marks become \udcXX escapes.
+    std::fprintf(m_pOutput, "%s\n", WithByteEscapes(line.dump()).c_str());
     std::fflush(m_pOutput);
 }
 

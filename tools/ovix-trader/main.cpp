@@ -24,10 +24,17 @@ typedef CJsonCallback::EAnswer EAnswer;
 
 const char EXIT_CODES[] =
     "Exit codes: 0 every answer came without an error; 1 the front refused the login or\n"
-    "answered with an error; 2 bad options, no password, an unusable flow path or\n"
-    "certificate files; 3 no connection or no answer within --timeout; 4 the connection\n"
+    "answered with an error; 2 bad options (a malformed front address, a broker id,\n"
+    "user id or password longer than the login holds), no password, an unusable flow\n"
+    "path or certificate files; 3 no connection or no answer within --timeout; 4 the connection\n"
     "was lost before the last answer; 5 the library refused the request (no connection,\n"
-    "or too many requests awaiting their answer or sent in the second).\n";
+    "or too many requests awaiting their answer or sent in the second); 130 (143)\n"
+    "interrupted by SIGINT (SIGTERM) first; follow ends with 0 when interrupted once\n"
+    "it has logged in.\n"
+    "Texts: the records hold GBK, shown and taken as UTF-8. A byte that is not GBK\n"
+    "text is shown as \\udcXX (the byte 0xXX); --set reads a value as the text of a\n"
+    "JSON string, so that what is shown between the quotes reads back as the same\n"
+    "bytes: \\\\ for a backslash, \\\" for a quote, \\udc80 to \\udcff for a byte.\n";
 
 // One query kind: the request operation's record filled and sent, and the
 // callback that answers it.
@@ -128,7 +135,7 @@ std::string NextLocalId(const CJsonCallback::TState &state) {
 // cancel commands take the private topic's new packages, for the order's
 // returns) and logs in.
 int Open(CTraderSession &session, int nTopic = 0, int nResumeType = 0) {
-    int nCode = session.ReadPassword();
+    int nCode = session.ReadLogin();
     if (nCode == EXIT_DONE) {
         nCode = session.Start(nTopic, nResumeType);
     }
@@ -141,11 +148,17 @@ int Open(CTraderSession &session, int nTopic = 0, int nResumeType = 0) {
 // Opens the session with the private topic's new packages subscribed, for
 // the order's returns; then gives the record's local-number member, when it
 // is still empty, the number after the largest the login reported.
+// A text member of a record as the JSON lines show it.
+template <typename TRecord>
+std::string MemberText(const TRecord &record, const char *pszMember) {
+    return RecordText({{"record", ToJson(record)}}, pszMember);
+}
+
 template <typename TRecord>
 int OpenForOrders(CTraderSession &session, CJsonCallback &callback, TRecord *pRecord,
                   const char *pszLocalMember) {
     const int nCode = Open(session, 2, OVIX_RESUME_LATEST);
-    if (nCode != EXIT_DONE || !RecordText({{"record", ToJson(*pRecord)}}, pszLocalMember).empty()) {
+    if (nCode != EXIT_DONE || !MemberText(*pRecord, pszLocalMember).empty()) {
         return nCode;
     }
     if (SetMember(pRecord, pszLocalMember, NextLocalId(callback.GetState())) != ESetMember::SET) {
@@ -220,7 +233,7 @@ int RunOrder(const TSessionOptions &options, const TOrderOptions &order) {
     if (nCode != EXIT_DONE) {
         return nCode;
     }
-    const std::string sLocalId = record.UserOrderLocalID;
+    const std::string sLocalId = MemberText(record, "UserOrderLocalID");
     const int nRequestId = session.NextRequestId();
     auto pSeen = std::make_shared<std::pair<bool, bool>>(false, false);  // response, return
     return session.Request(
@@ -273,7 +286,7 @@ int RunCancel(const TSessionOptions &options, const TCancelOptions &cancel) {
     if (nCode != EXIT_DONE) {
         return nCode;
     }
-    const std::string sActionId = record.UserOrderActionLocalID;
+    const std::string sActionId = MemberText(record, "UserOrderActionLocalID");
     const int nRequestId = session.NextRequestId();
     return session.Request(SenderOf(&COvixFtdcTraderApi::ReqOrderAction, record),
                            [=](const nlohmann::json &line) {
@@ -318,24 +331,27 @@ int RunQuery(const TSessionOptions &options, const std::string &sKind, const std
 int RunFollow(const TSessionOptions &options, int nTopic, int nResumeType) {
     CJsonCallback callback(JsonOutput());
     CTraderSession session(options, &callback);
-    int nCode = session.ReadPassword();
+    int nCode = session.ReadLogin();
     if (nCode == EXIT_DONE) {
         nCode = session.Start(nTopic, nResumeType);
     }
-    while (nCode == EXIT_DONE && !IsInterrupted()) {
+    while (nCode == EXIT_DONE) {
         nCode = session.WaitConnected(true);
-        if (nCode != EXIT_DONE || IsInterrupted()) {
-            break;
+        if (nCode == EXIT_DONE) {
+            nCode = session.Login();
         }
-        nCode = session.Login();
-        if (nCode == EXIT_DONE || nCode == EXIT_LOST) {
+        if (nCode == EXIT_DONE) {
             nCode = session.WaitLostOrInterrupted();
+            if (nCode == EXIT_DONE) {
+                break;  // interrupted
+            }
         }
         if (nCode == EXIT_LOST) {
             nCode = EXIT_DONE;  // the library connects again by itself
         }
     }
-    return nCode;
+    // Following is ended by an interrupt, also while connecting again.
+    return session.LoggedIn() && IsInterrupted() ? EXIT_DONE : nCode;
 }
 
 void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
@@ -377,6 +393,116 @@ void AddSessionOptions(CLI::App *pCommand, TSessionOptions *pOptions) {
         ->check(CLI::PositiveNumber);
 }
 
+// The order command's options.
+CLI::App *AddOrderCommand(CLI::App &app, TSessionOptions *pSession, TOrderOptions *pOrder) {
+    CLI::App *pCommand =
+        app.add_subcommand("order", "send one order; ends with its response and first return");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--exchange", pOrder->sExchange, "the exchange id");
+    pCommand->add_option("--investor", pOrder->sInvestor, "the investor id")->required();
+    pCommand->add_option("--instrument", pOrder->sInstrument, "the instrument id")->required();
+    pCommand->add_option("--side", pOrder->sSide, "buy or sell")
+        ->required()
+        ->check(CLI::IsMember({"buy", "sell"}));
+    pCommand->add_option("--price", pOrder->sPrice, "the limit price, or 'market'")->required();
+    pCommand->add_option("--volume", pOrder->nVolume, "the volume")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    pCommand->add_option("--offset", pOrder->sOffset, "open, close, close-today or close-yesterday")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"open", "close", "close-today", "close-yesterday"}));
+    pCommand->add_option("--hedge", pOrder->sHedge, "speculation or hedge")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"speculation", "hedge"}));
+    pCommand
+        ->add_option("--time", pOrder->sTime, "gfd (good for the day) or ioc (immediate or cancel)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"gfd", "ioc"}));
+    pCommand->add_option(
+        "--local-id", pOrder->sLocalId,
+        "the order's local number (default: one above the largest the login reported)");
+    pCommand->add_option("--set", pOrder->sets,
+                         "Member=Value for any member of the order record; repeatable");
+    return pCommand;
+}
+
+// The cancel command's options.
+CLI::App *AddCancelCommand(CLI::App &app, TSessionOptions *pSession, TCancelOptions *pCancel) {
+    CLI::App *pCommand =
+        app.add_subcommand("cancel", "cancel one order; ends with the action's response");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--exchange", pCancel->sExchange, "the exchange id");
+    pCommand->add_option("--investor", pCancel->sInvestor, "the investor id");
+    pCommand->add_option("--order", pCancel->sOrderSysId,
+                         "the order number the front gave (OrderSysID)");
+    pCommand->add_option("--local-id", pCancel->sLocalId,
+                         "the order's local number (UserOrderLocalID)");
+    pCommand->add_option("--set", pCancel->sets,
+                         "Member=Value for any member of the action record; repeatable");
+    return pCommand;
+}
+
+struct TQueryOptions {
+    std::string sKind;
+    std::string sInvestor;
+    std::vector<std::string> sets;
+};
+
+// The query command's options: the kind of query and the record's members.
+CLI::App *AddQueryCommand(CLI::App &app, TSessionOptions *pSession, TQueryOptions *pQuery) {
+    std::vector<std::string> kindNames;
+    for (const auto &kind : QueryKinds()) {
+        kindNames.push_back(kind.first);
+    }
+    CLI::App *pCommand = app.add_subcommand("query", "send one query; ends with its last answer");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("kind", pQuery->sKind, "what to query")
+        ->required()
+        ->check(CLI::IsMember(kindNames));
+    pCommand->add_option("--investor", pQuery->sInvestor, "the investor id");
+    pCommand->add_option("--set", pQuery->sets,
+                         "Member=Value for any member of the query record; repeatable");
+    return pCommand;
+}
+
+struct TFollowOptions {
+    std::string sTopic;
+    int nResume = 2;
+};
+
+// The follow command's options: the topic and its resume type.
+CLI::App *AddFollowCommand(CLI::App &app, TSessionOptions *pSession, TFollowOptions *pFollow) {
+    CLI::App *pCommand =
+        app.add_subcommand("follow", "print a topic as JSON lines until interrupted");
+    AddSessionOptions(pCommand, pSession);
+    pCommand->add_option("--topic", pFollow->sTopic, "private, public, user or forquote")
+        ->required()
+        ->check(CLI::IsMember({"private", "public", "user", "forquote"}));
+    pCommand
+        ->add_option("--resume", pFollow->nResume,
+                     "0 from the start, 1 after the last one kept, 2 only new ones")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 2));
+    return pCommand;
+}
+
+// A password typed on the command line is refused before parsing, so that no
+// parse error repeats it.
+bool HasPasswordArgument(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--password", 10) == 0 && argv[i][10] != '-') {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunFollowCommand(const TSessionOptions &session, const TFollowOptions &follow) {
+    const std::map<std::string, int> TOPICS = {
+        {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
+    return RunFollow(session, TOPICS.at(follow.sTopic), follow.nResume);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -389,89 +515,22 @@ int main(int argc, char **argv) {
     app.footer(EXIT_CODES);
     app.require_subcommand(1);
     TSessionOptions session;
-
+    TOrderOptions order;
+    TCancelOptions cancel;
+    TQueryOptions query;
+    TFollowOptions follow;
     CLI::App *pCheck = app.add_subcommand(
         "check", "connect, log in, print the trading day, flow sizes and timings");
     AddSessionOptions(pCheck, &session);
+    CLI::App *pOrder = AddOrderCommand(app, &session, &order);
+    CLI::App *pCancel = AddCancelCommand(app, &session, &cancel);
+    CLI::App *pQuery = AddQueryCommand(app, &session, &query);
+    AddFollowCommand(app, &session, &follow);
 
-    TOrderOptions order;
-    CLI::App *pOrder =
-        app.add_subcommand("order", "send one order; ends with its response and first return");
-    AddSessionOptions(pOrder, &session);
-    pOrder->add_option("--exchange", order.sExchange, "the exchange id");
-    pOrder->add_option("--investor", order.sInvestor, "the investor id")->required();
-    pOrder->add_option("--instrument", order.sInstrument, "the instrument id")->required();
-    pOrder->add_option("--side", order.sSide, "buy or sell")
-        ->required()
-        ->check(CLI::IsMember({"buy", "sell"}));
-    pOrder->add_option("--price", order.sPrice, "the limit price, or 'market'")->required();
-    pOrder->add_option("--volume", order.nVolume, "the volume")
-        ->required()
-        ->check(CLI::PositiveNumber);
-    pOrder->add_option("--offset", order.sOffset, "open, close, close-today or close-yesterday")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"open", "close", "close-today", "close-yesterday"}));
-    pOrder->add_option("--hedge", order.sHedge, "speculation or hedge")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"speculation", "hedge"}));
-    pOrder->add_option("--time", order.sTime, "gfd (good for the day) or ioc (immediate or cancel)")
-        ->capture_default_str()
-        ->check(CLI::IsMember({"gfd", "ioc"}));
-    pOrder->add_option(
-        "--local-id", order.sLocalId,
-        "the order's local number (default: one above the largest the login reported)");
-    pOrder->add_option("--set", order.sets,
-                       "Member=Value for any member of the order record; repeatable");
-
-    TCancelOptions cancel;
-    CLI::App *pCancel =
-        app.add_subcommand("cancel", "cancel one order; ends with the action's response");
-    AddSessionOptions(pCancel, &session);
-    pCancel->add_option("--exchange", cancel.sExchange, "the exchange id");
-    pCancel->add_option("--investor", cancel.sInvestor, "the investor id");
-    pCancel->add_option("--order", cancel.sOrderSysId,
-                        "the order number the front gave (OrderSysID)");
-    pCancel->add_option("--local-id", cancel.sLocalId,
-                        "the order's local number (UserOrderLocalID)");
-    pCancel->add_option("--set", cancel.sets,
-                        "Member=Value for any member of the action record; repeatable");
-
-    std::string sKind;
-    std::string sQueryInvestor;
-    std::vector<std::string> querySets;
-    std::vector<std::string> kindNames;
-    for (const auto &kind : QueryKinds()) {
-        kindNames.push_back(kind.first);
-    }
-    CLI::App *pQuery = app.add_subcommand("query", "send one query; ends with its last answer");
-    AddSessionOptions(pQuery, &session);
-    pQuery->add_option("kind", sKind, "what to query")->required()->check(CLI::IsMember(kindNames));
-    pQuery->add_option("--investor", sQueryInvestor, "the investor id");
-    pQuery->add_option("--set", querySets,
-                       "Member=Value for any member of the query record; repeatable");
-
-    std::string sTopic;
-    int nResume = 2;
-    CLI::App *pFollow =
-        app.add_subcommand("follow", "print a topic as JSON lines until interrupted");
-    AddSessionOptions(pFollow, &session);
-    pFollow->add_option("--topic", sTopic, "private, public, user or forquote")
-        ->required()
-        ->check(CLI::IsMember({"private", "public", "user", "forquote"}));
-    pFollow
-        ->add_option("--resume", nResume,
-                     "0 from the start, 1 after the last one kept, 2 only new ones")
-        ->capture_default_str()
-        ->check(CLI::Range(0, 2));
-
-    // A password typed on the command line is refused before parsing, so
-    // that no parse error repeats it.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--password", 10) == 0 && argv[i][10] != '-') {
-            return Usage(
-                "passwords are not taken on the command line: use --password-file or "
-                "--password-env");
-        }
+    if (HasPasswordArgument(argc, argv)) {
+        return Usage(
+            "passwords are not taken on the command line: use --password-file or "
+            "--password-env");
     }
     try {
         app.parse(argc, argv);
@@ -479,22 +538,21 @@ int main(int argc, char **argv) {
         return app.exit(e) == 0 ? EXIT_DONE : EXIT_USAGE;
     }
     CatchInterrupts();
+    int nCode = EXIT_DONE;
     if (pCheck->parsed()) {
-        return RunCheck(session);
+        nCode = RunCheck(session);
+    } else if (pOrder->parsed()) {
+        nCode = RunOrder(session, order);
+    } else if (pCancel->parsed()) {
+        nCode = cancel.sOrderSysId.empty() && cancel.sLocalId.empty()
+                    ? Usage("cancel needs --order or --local-id")
+                    : RunCancel(session, cancel);
+    } else if (pQuery->parsed()) {
+        nCode = RunQuery(session, query.sKind, query.sInvestor, query.sets);
+    } else {
+        nCode = RunFollowCommand(session, follow);
     }
-    if (pOrder->parsed()) {
-        return RunOrder(session, order);
-    }
-    if (pCancel->parsed()) {
-        if (cancel.sOrderSysId.empty() && cancel.sLocalId.empty()) {
-            return Usage("cancel needs --order or --local-id");
-        }
-        return RunCancel(session, cancel);
-    }
-    if (pQuery->parsed()) {
-        return RunQuery(session, sKind, sQueryInvestor, querySets);
-    }
-    const std::map<std::string, int> TOPICS = {
-        {"private", 2}, {"public", 3}, {"user", 5}, {"forquote", 6}};
-    return RunFollow(session, TOPICS.at(sTopic), nResume);
+    // A step that failed because a signal cut it short (reading a password
+    // from a FIFO, say) was interrupted.
+    return nCode != EXIT_DONE && IsInterrupted() ? InterruptedExit() : nCode;
 }

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gbktext.h"
+
 namespace {
 
 bool IsSecret(const char *pszMember) {
@@ -14,12 +16,12 @@ bool IsSecret(const char *pszMember) {
 }
 
 void PutText(nlohmann::json &object, const char *pszMember, const char *pText, size_t nSize) {
-    const std::string sText(pText, strnlen(pText, nSize));
+    const std::string sText = GbkToTreeText(pText, strnlen(pText, nSize));
     object[pszMember] = IsSecret(pszMember) && !sText.empty() ? std::string("***") : sText;
 }
 
 void PutChar(nlohmann::json &object, const char *pszMember, char ch) {
-    object[pszMember] = ch == '\0' ? std::string() : std::string(1, ch);
+    object[pszMember] = ch == '\0' ? std::string() : GbkToTreeText(&ch, 1);
 }
 
 void PutDouble(nlohmann::json &object, const char *pszMember, double d) {

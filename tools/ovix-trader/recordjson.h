@@ -1,7 +1,9 @@
 // Records as JSON objects, and records filled member by member from text:
 // one function of each kind per record type, made from the record list of
-// OvixFtdcUserApiFields.h. Password members are always shown as "***"; a
-// double holding the largest finite double (no value) is shown as null.
+// OvixFtdcUserApiFields.h. Texts and chars are shown as GbkToTreeText gives
+// them (a JSON line is dumped through WithByteEscapes). Password members are
+// always shown as "***"; a double holding the largest finite double (no
+// value) is shown as null.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -13,8 +15,11 @@
 enum class ESetMember {
     SET,             // the member holds the value
     UNKNOWN_MEMBER,  // the record has no member of that name
-    BAD_VALUE        // too long for the member, or not a number, or not one character
+    BAD_VALUE        // too long for the member, or not a number, or not one byte
 };
+
+// SetMember takes the member's bytes: GBK for a text or a char (see
+// gbktext.h), ASCII digits for a number.
 
 #define OVIX_FIELD_BEGIN(name, fid, size, description)                               \
     nlohmann::json ToJson(const CFTDOvix##name##Field &record);                      \

@@ -1,7 +1,8 @@
 // A request's record for the operator tool: zeroed, then the session's
 // defaults (broker, user, investor: only for records with such a member),
 // then the operator's --set Member=Value pairs, which must all name a member
-// of the record and fit it.
+// of the record and fit it. Defaults are the operator's UTF-8, converted to
+// GBK; --set values are read as SetValueToGbk reads them.
 #pragma once
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "OvixFtdcTraderApi.h"
+#include "gbktext.h"
 #include "recordjson.h"
 
 typedef std::vector<std::pair<std::string, std::string>> TMemberValues;
@@ -21,11 +23,14 @@ template <typename TRecord>
 bool FillRecord(TRecord *pRecord, const TMemberValues &defaults,
                 const std::vector<std::string> &sets, std::string *pError) {
     std::memset(pRecord, 0, sizeof(*pRecord));
+    std::string sBytes;
     for (const auto &value : defaults) {
         if (value.second.empty()) {
             continue;
         }
-        if (SetMember(pRecord, value.first, value.second) == ESetMember::BAD_VALUE) {
+        sBytes.clear();
+        if (!Utf8ToGbk(value.second, &sBytes, pError) ||
+            SetMember(pRecord, value.first, sBytes) == ESetMember::BAD_VALUE) {
             *pError = "'" + value.second + "' does not fit " + value.first;
             return false;
         }
@@ -37,7 +42,12 @@ bool FillRecord(TRecord *pRecord, const TMemberValues &defaults,
             return false;
         }
         const std::string sMember = sSet.substr(0, nEquals);
-        switch (SetMember(pRecord, sMember, sSet.substr(nEquals + 1))) {
+        sBytes.clear();
+        if (!SetValueToGbk(sSet.substr(nEquals + 1), &sBytes, pError)) {
+            *pError = "--set '" + sSet + "': " + *pError;
+            return false;
+        }
+        switch (SetMember(pRecord, sMember, sBytes)) {
             case ESetMember::SET:
                 break;
             case ESetMember::UNKNOWN_MEMBER:

@@ -1,17 +1,23 @@
 #include "tradersession.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "gbktext.h"
+#include "recordjson.h"
+
 namespace {
 
-volatile std::sig_atomic_t g_bInterrupted = 0;
+volatile std::sig_atomic_t g_nSignal = 0;
 
-void OnInterrupt(int) {
-    g_bInterrupted = 1;
+void OnInterrupt(int nSignal) {
+    g_nSignal = nSignal;
 }
 
 int Fail(int nCode, const std::string &sText) {
@@ -25,31 +31,73 @@ std::string Elapsed(std::chrono::steady_clock::time_point since) {
             .count());
 }
 
-// The API takes addresses as modifiable texts.
-void AddAddresses(COvixFtdcTraderApi *pApi, void (COvixFtdcTraderApi::*pAdd)(char *),
-                  const std::vector<std::string> &addresses) {
-    for (const std::string &sAddress : addresses) {
-        std::vector<char> address(sAddress.begin(), sAddress.end());
-        address.push_back('\0');
-        (pApi->*pAdd)(address.data());
+// What the call wrote on standard error, caught instead of shown. Only for
+// calls made before Init, while the process has no thread of the library.
+template <typename TCall>
+std::string CaughtStandardError(TCall call) {
+    int pipeEnds[2];
+    std::fflush(stderr);
+    const int nSaved = dup(STDERR_FILENO);
+    if (nSaved < 0 || pipe(pipeEnds) != 0) {
+        if (nSaved >= 0) {
+            close(nSaved);
+        }
+        call();  // the line, if any, shows as it is
+        return std::string();
     }
+    dup2(pipeEnds[1], STDERR_FILENO);
+    close(pipeEnds[1]);
+    call();
+    std::fflush(stderr);
+    dup2(nSaved, STDERR_FILENO);
+    close(nSaved);
+    std::string sText;
+    char buffer[512];
+    for (ssize_t nRead; (nRead = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;) {
+        sText.append(buffer, static_cast<size_t>(nRead));
+    }
+    close(pipeEnds[0]);
+    while (!sText.empty() && (sText.back() == '\n' || sText.back() == '\r')) {
+        sText.pop_back();
+    }
+    return sText;
+}
+
+// The signals that interrupt the tool, blocked or unblocked on this thread.
+void MaskInterrupts(int nHow) {
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(nHow, &interrupts, nullptr);
 }
 
 }  // namespace
 
 bool IsInterrupted() {
-    return g_bInterrupted != 0;
+    return g_nSignal != 0;
+}
+
+int InterruptedExit() {
+    return EXIT_INTERRUPTED + g_nSignal;
 }
 
 void CatchInterrupts() {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 CTraderSession::CTraderSession(const TSessionOptions &options, CJsonCallback *pCallback)
     : m_options(options),
       m_pCallback(pCallback),
       m_pApi(nullptr),
+      m_login(),
+      m_bLoggedIn(false),
       m_nNextRequestId(1),
       m_connectTime(0),
       m_loginTime(0) {}
@@ -58,26 +106,73 @@ CTraderSession::~CTraderSession() {
     if (m_pApi != nullptr) {
         m_pApi->Release();
     }
+    std::memset(&m_login, 0, sizeof(m_login));
 }
 
-int CTraderSession::ReadPassword() {
+int CTraderSession::ReadLogin() {
+    std::string sPassword;
     if (!m_options.sPasswordFile.empty()) {
         std::ifstream file(m_options.sPasswordFile);
-        if (!file || !std::getline(file, m_sPassword)) {
+        if (!file || !std::getline(file, sPassword)) {
             return Fail(EXIT_USAGE, "cannot read a password from " + m_options.sPasswordFile);
         }
-        if (!m_sPassword.empty() && m_sPassword.back() == '\r') {
-            m_sPassword.pop_back();
+        if (!sPassword.empty() && sPassword.back() == '\r') {
+            sPassword.pop_back();
         }
-        return EXIT_DONE;
+    } else {
+        const char *pszPassword = std::getenv(m_options.sPasswordVariable.c_str());
+        if (pszPassword == nullptr) {
+            return Fail(EXIT_USAGE,
+                        "no password: give --password-file, or set " + m_options.sPasswordVariable);
+        }
+        sPassword = pszPassword;
     }
-    const char *pszPassword = std::getenv(m_options.sPasswordVariable.c_str());
-    if (pszPassword == nullptr) {
-        return Fail(EXIT_USAGE,
-                    "no password: give --password-file, or set " + m_options.sPasswordVariable);
+    // What the operator gave, as shown in a refusal (never the password).
+    const struct {
+        const char *pszMember;
+        const std::string &sValue;
+        std::string sShown;
+        size_t nSize;
+    } MEMBERS[] = {
+        {"BrokerID", m_options.sBroker, "the broker id '" + m_options.sBroker + "'",
+         sizeof(m_login.BrokerID)},
+        {"UserID", m_options.sUser, "the user id '" + m_options.sUser + "'",
+         sizeof(m_login.UserID)},
+        {"Password", sPassword, "the password", sizeof(m_login.Password)},
+    };
+    std::memset(&m_login, 0, sizeof(m_login));
+    std::string sBytes;
+    std::string sError;
+    for (const auto &member : MEMBERS) {
+        sBytes.clear();
+        if (!Utf8ToGbk(member.sValue, &sBytes, &sError) ||
+            SetMember(&m_login, member.pszMember, sBytes) != ESetMember::SET) {
+            std::fill(sPassword.begin(), sPassword.end(), '\0');
+            return Fail(EXIT_USAGE, member.sShown + " does not fit the login's " +
+                                        member.pszMember + ": at most " +
+                                        std::to_string(member.nSize - 1) + " bytes of GBK text");
+        }
     }
-    m_sPassword = pszPassword;
+    std::fill(sPassword.begin(), sPassword.end(), '\0');
+    std::fill(sBytes.begin(), sBytes.end(), '\0');
+    std::snprintf(m_login.UserProductInfo, sizeof(m_login.UserProductInfo), "ovix-trader");
     return EXIT_DONE;
+}
+
+bool CTraderSession::AddAddresses(void (COvixFtdcTraderApi::*pAdd)(char *),
+                                  const std::vector<std::string> &addresses,
+                                  std::string *pRefusal) {
+    for (const std::string &sAddress : addresses) {
+        // The API takes addresses as modifiable texts, and says why it
+        // refuses one on standard error.
+        std::vector<char> address(sAddress.begin(), sAddress.end());
+        address.push_back('\0');
+        *pRefusal = CaughtStandardError([&] { (m_pApi->*pAdd)(address.data()); });
+        if (!pRefusal->empty()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int CTraderSession::Start(int nTopic, int nResumeType) {
@@ -87,8 +182,11 @@ int CTraderSession::Start(int nTopic, int nResumeType) {
                     "the flow path " + m_options.sFlowPath + " cannot take the flow files");
     }
     m_pApi->SetCallback(m_pCallback);
-    AddAddresses(m_pApi, &COvixFtdcTraderApi::AddFront, m_options.fronts);
-    AddAddresses(m_pApi, &COvixFtdcTraderApi::AddNameServer, m_options.nameServers);
+    std::string sRefusal;
+    if (!AddAddresses(&COvixFtdcTraderApi::AddFront, m_options.fronts, &sRefusal) ||
+        !AddAddresses(&COvixFtdcTraderApi::AddNameServer, m_options.nameServers, &sRefusal)) {
+        return Fail(EXIT_USAGE, sRefusal);
+    }
     if (!m_options.sCaFile.empty() || !m_options.sCertificateFile.empty()) {
         const char *pszKeyPassword = std::getenv("OVIX_KEY_PASSWORD");
         const int nResult = m_pApi->SetCertificateFiles(
@@ -105,7 +203,8 @@ int CTraderSession::Start(int nTopic, int nResumeType) {
          m_pApi->OpenResponseLog(m_options.sResponseLog.c_str()) != 0) ||
         (!m_options.sDiagnosticLog.empty() &&
          m_pApi->OpenDiagnosticLog(m_options.sDiagnosticLog.c_str()) != 0)) {
-        return Fail(EXIT_USAGE, "a log file cannot be opened for appending");
+        return IsInterrupted() ? InterruptedExit()
+                               : Fail(EXIT_USAGE, "a log file cannot be opened for appending");
     }
     switch (nTopic) {
         case 2:
@@ -124,7 +223,11 @@ int CTraderSession::Start(int nTopic, int nResumeType) {
             break;
     }
     m_started = std::chrono::steady_clock::now();
+    // The threads Init makes block the interrupts, as this thread does
+    // meanwhile: the signals come to this thread alone.
+    MaskInterrupts(SIG_BLOCK);
     m_pApi->Init();
+    MaskInterrupts(SIG_UNBLOCK);
     return EXIT_DONE;
 }
 
@@ -144,7 +247,7 @@ int CTraderSession::WaitConnected(bool bForever) {
     const auto since = std::chrono::steady_clock::now();
     if (!Wait([](const CJsonCallback::TState &state) { return state.bConnected; }, bForever)) {
         if (IsInterrupted()) {
-            return EXIT_DONE;
+            return InterruptedExit();
         }
         return Fail(EXIT_TIMEOUT, "no connection to a front within " + Elapsed(since) + " s");
     }
@@ -154,12 +257,7 @@ int CTraderSession::WaitConnected(bool bForever) {
 }
 
 int CTraderSession::Login() {
-    CFTDOvixReqUserLoginField login;
-    std::memset(&login, 0, sizeof(login));
-    std::snprintf(login.BrokerID, sizeof(login.BrokerID), "%s", m_options.sBroker.c_str());
-    std::snprintf(login.UserID, sizeof(login.UserID), "%s", m_options.sUser.c_str());
-    std::snprintf(login.Password, sizeof(login.Password), "%s", m_sPassword.c_str());
-    std::snprintf(login.UserProductInfo, sizeof(login.UserProductInfo), "ovix-trader");
+    CFTDOvixReqUserLoginField login = m_login;
     const int nLost = m_pCallback->GetState().nLostCount;
     const auto since = std::chrono::steady_clock::now();
     const int nResult = m_pApi->ReqUserLogin(&login, m_nNextRequestId++);
@@ -172,7 +270,9 @@ int CTraderSession::Login() {
                 return !state.login.is_null() || state.nLostCount != nLost;
             },
             false)) {
-        return Fail(EXIT_TIMEOUT, "no login answer within " + Elapsed(since) + " s");
+        return IsInterrupted()
+                   ? InterruptedExit()
+                   : Fail(EXIT_TIMEOUT, "no login answer within " + Elapsed(since) + " s");
     }
     m_loginTime = std::chrono::steady_clock::now() - since;
     const CJsonCallback::TState state = m_pCallback->GetState();
@@ -181,9 +281,10 @@ int CTraderSession::Login() {
     }
     const nlohmann::json &info = state.login["info"];
     if (info.is_object() && info["ErrorID"] != 0) {
-        return Fail(EXIT_ANSWERED_ERROR,
-                    "the login was refused: " + info["ErrorMsg"].get<std::string>());
+        return Fail(EXIT_ANSWERED_ERROR, "the login was refused: " +
+                                             WithByteEscapes(info["ErrorMsg"].get<std::string>()));
     }
+    m_bLoggedIn = true;
     return EXIT_DONE;
 }
 
@@ -201,7 +302,9 @@ int CTraderSession::Request(const std::function<int(COvixFtdcTraderApi *, int)> 
                 return state.bDone || state.nLostCount != nLost;
             },
             false)) {
-        return Fail(EXIT_TIMEOUT, "no last answer within " + Elapsed(since) + " s");
+        return IsInterrupted()
+                   ? InterruptedExit()
+                   : Fail(EXIT_TIMEOUT, "no last answer within " + Elapsed(since) + " s");
     }
     const CJsonCallback::TState state = m_pCallback->GetState();
     if (!state.bDone) {

@@ -5,6 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+
+FILE *OsOpenFile(const char *pszPath, const char *pszMode) {
+    return std::fopen(pszPath, (std::string(pszMode) + "e").c_str());  // e: O_CLOEXEC
+}
 
 struct OsFileMapping {
     char *m_pData;

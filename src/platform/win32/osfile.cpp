@@ -18,6 +18,15 @@ static HANDLE HandleOf(FILE *pFile) {
     return hFile == INVALID_HANDLE_VALUE ? nullptr : hFile;
 }
 
+FILE *OsOpenFile(const char *pszPath, const char *pszMode) {
+    FILE *pFile = std::fopen(pszPath, pszMode);
+    const HANDLE hFile = HandleOf(pFile);
+    if (hFile != nullptr) {
+        SetHandleInformation(hFile, HANDLE_FLAG_INHERIT, 0);
+    }
+    return pFile;
+}
+
 OsFileMapping *OsMapFile(FILE *pFile, int nSize) {
     const HANDLE hFile = HandleOf(pFile);
     LARGE_INTEGER size;

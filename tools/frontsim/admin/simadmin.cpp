@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "admin/dashboard.h"
+#include "admin/sitecheck.h"
 #include "frontserver.h"
 #include "platform/ossocket.h"
 #include "simconfig.h"
@@ -82,7 +84,7 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
         return bDone ? json{{"ok", true}} : Error("no such session (or not logged in)");
     }
     if ((sCommand == "silence" || sCommand == "heartbeats" || sCommand == "compress" ||
-         sCommand == "accept" || sCommand == "market-data") &&
+         sCommand == "accept" || sCommand == "market-data" || sCommand == "market-maker") &&
         nArgs == 1 && OnOff(words[1], &bOn)) {
         if (sCommand == "silence") {
             server.SetSilent(bOn);
@@ -92,6 +94,8 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
             server.SetCompressed(bOn);
         } else if (sCommand == "market-data") {
             server.GetExchange().SetMarketData(bOn);
+        } else if (sCommand == "market-maker") {
+            server.SwitchMarketMaker(bOn);
         } else if (!server.SetAccepting(bOn, &sError)) {
             return Error(sError);
         }
@@ -103,8 +107,12 @@ json Run(CFrontServer &server, const std::vector<std::string> &words) {
         return json{{"ok", true}};
     }
     if (sCommand == "trading-day" && nArgs == 1) {
+        std::string sWhy;
         if (!IsTradingDay(words[1])) {
             return Error("'" + words[1] + "' is not a date YYYYMMDD");
+        }
+        if (!server.GetExchange().MayStartNewDay(words[1], &sWhy)) {
+            return Error(sWhy);
         }
         server.NewTradingDay(words[1]);
         return json{{"ok", true}, {"trading_day", words[1]}};
@@ -151,6 +159,7 @@ const char *AdminHelp() {
            "repeat <id>                   send a private-topic package with a number again\n"
            "trading-day <YYYYMMDD>        start a new trading day (clients are closed)\n"
            "market-data on|off            publish market data updates on the public topic\n"
+           "market-maker on|off           start or stop the market maker (its orders cancelled)\n"
            "halt <instrument>             halt an instrument (orders refused)\n"
            "resume <instrument>           let an instrument trade again\n"
            "deposit <broker> <investor> <amount>\n"
@@ -189,10 +198,15 @@ bool CAdminHttp::Start(const std::string &sHost, int nPort, std::string *pError)
         return false;
     }
     m_pHttp.reset(new httplib::Server);
+    m_pDashboard.reset(new CDashboard(m_pServer));
+    m_pDashboard->Route(*m_pHttp);
     m_pHttp->Get("/sessions", [this](const httplib::Request &, httplib::Response &response) {
         response.set_content(RunAdminCommand(*m_pServer, {"sessions"}).dump(), "application/json");
     });
     m_pHttp->Post("/command", [this](const httplib::Request &request, httplib::Response &response) {
+        if (RefuseOtherSites(request, &response)) {
+            return;
+        }
         const json body = json::parse(request.body, nullptr, false);
         std::vector<std::string> words;
         if (body.is_object() && body.contains("line") && body["line"].is_string()) {
@@ -220,6 +234,7 @@ bool CAdminHttp::Start(const std::string &sHost, int nPort, std::string *pError)
         *pError =
             "cannot listen on " + sHost + ":" + std::to_string(nPort) + " for the admin interface";
         m_pHttp.reset();
+        m_pDashboard.reset();
         return false;
     }
     m_thread = std::thread([this] { m_pHttp->listen_after_bind(); });
@@ -232,8 +247,11 @@ bool CAdminHttp::Start(const std::string &sHost, int nPort, std::string *pError)
 
 void CAdminHttp::Stop() {
     if (m_pHttp != nullptr) {
+        // The dashboard's event streams end first: they hold server threads.
+        m_pDashboard->Stop();
         m_pHttp->stop();
         m_thread.join();
         m_pHttp.reset();
+        m_pDashboard.reset();
     }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+class CDashboard;
 class CFrontServer;
 
 namespace httplib {
@@ -25,7 +26,8 @@ std::vector<std::string> SplitCommand(const std::string &sLine);
 const char *AdminHelp();
 
 // POST /command with {"command": "close", "args": ["3"]} (or {"line": "close 3"}),
-// GET /sessions; loopback addresses only.
+// GET /sessions; loopback addresses only. The dashboard (admin/dashboard.h)
+// is served beside them, from GET /.
 class CAdminHttp {
 public:
     explicit CAdminHttp(CFrontServer *pServer);
@@ -38,6 +40,7 @@ public:
 private:
     CFrontServer *m_pServer;
     std::unique_ptr<httplib::Server> m_pHttp;
+    std::unique_ptr<CDashboard> m_pDashboard;
     std::thread m_thread;
     int m_nPort;
 };

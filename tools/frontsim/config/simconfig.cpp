@@ -2,8 +2,11 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
 
@@ -17,6 +20,19 @@ public:
     bool Fail(const std::string &sWhere, const std::string &sWhat) {
         *m_pError = m_sName + ": " + sWhere + ": " + sWhat;
         return false;
+    }
+    // A key the table does not know is a fault: a misspelt one would
+    // otherwise leave its default in force without a word.
+    bool KnownKeys(const toml::table &table, const std::string &sWhere,
+                   std::initializer_list<const char *> keys) {
+        for (const auto &entry : table) {
+            const std::string_view sKey = entry.first.str();
+            if (std::none_of(keys.begin(), keys.end(),
+                             [&](const char *pszKey) { return sKey == pszKey; })) {
+                return Fail(sWhere, "unknown key '" + std::string(sKey) + "'");
+            }
+        }
+        return true;
     }
     bool Text(const toml::table &table, const std::string &sWhere, const char *pszKey,
               std::string *pValue, bool bRequired = true) {
@@ -36,21 +52,24 @@ public:
         if (pNode == nullptr) {
             return !bRequired || Fail(sWhere, std::string("'") + pszKey + "' is missing");
         }
-        if (!pNode->is_number()) {
+        // inf and nan are numbers to TOML, but no amount or price.
+        if (!pNode->is_number() || !std::isfinite(pNode->value<double>().value())) {
             return Fail(sWhere, std::string("'") + pszKey + "' must be a number");
         }
         *pValue = pNode->value<double>().value();
         return true;
     }
+    // A whole number from nLeast to 1,000,000,000.
     bool Integer(const toml::table &table, const std::string &sWhere, const char *pszKey,
-                 int *pValue, bool bRequired = true) {
+                 int *pValue, bool bRequired = true, int nLeast = 0) {
         const toml::node *pNode = table.get(pszKey);
         if (pNode == nullptr) {
             return !bRequired || Fail(sWhere, std::string("'") + pszKey + "' is missing");
         }
-        if (!pNode->is_integer() || pNode->value<int64_t>().value() < 0 ||
+        if (!pNode->is_integer() || pNode->value<int64_t>().value() < nLeast ||
             pNode->value<int64_t>().value() > 1000000000) {
-            return Fail(sWhere, std::string("'") + pszKey + "' must be a whole number >= 0");
+            return Fail(sWhere, std::string("'") + pszKey +
+                                    "' must be a whole number >= " + std::to_string(nLeast));
         }
         *pValue = static_cast<int>(pNode->value<int64_t>().value());
         return true;
@@ -87,12 +106,14 @@ private:
 bool ReadInstrument(CReader &reader, const toml::table &table, const std::string &sWhere,
                     TSimInstrument *pInstrument) {
     std::string sStatus = "trading";
-    double dMultiplier = 1;
-    if (!reader.Text(table, sWhere, "id", &pInstrument->sId) ||
+    if (!reader.KnownKeys(table, sWhere,
+                          {"id", "exchange", "product", "tick", "multiplier", "margin_ratio",
+                           "lower_limit", "upper_limit", "reference_price", "status"}) ||
+        !reader.Text(table, sWhere, "id", &pInstrument->sId) ||
         !reader.Text(table, sWhere, "exchange", &pInstrument->sExchange) ||
         !reader.Text(table, sWhere, "product", &pInstrument->sProduct) ||
         !reader.Number(table, sWhere, "tick", &pInstrument->dTick) ||
-        !reader.Number(table, sWhere, "multiplier", &dMultiplier) ||
+        !reader.Integer(table, sWhere, "multiplier", &pInstrument->nMultiplier, true, 1) ||
         !reader.Number(table, sWhere, "margin_ratio", &pInstrument->dMarginRatio) ||
         !reader.Number(table, sWhere, "lower_limit", &pInstrument->dLowerLimit) ||
         !reader.Number(table, sWhere, "upper_limit", &pInstrument->dUpperLimit) ||
@@ -100,14 +121,14 @@ bool ReadInstrument(CReader &reader, const toml::table &table, const std::string
         !reader.Text(table, sWhere, "status", &sStatus, false)) {
         return false;
     }
-    pInstrument->nMultiplier = static_cast<int>(dMultiplier);
-    if (pInstrument->dTick <= 0 || pInstrument->nMultiplier <= 0 || pInstrument->dMarginRatio < 0 ||
-        pInstrument->dMarginRatio > 1) {
-        return reader.Fail(sWhere, "tick and multiplier must be > 0, margin_ratio 0 to 1");
+    if (pInstrument->dTick <= 0 || pInstrument->dMarginRatio < 0 || pInstrument->dMarginRatio > 1) {
+        return reader.Fail(sWhere, "tick must be > 0, margin_ratio 0 to 1");
     }
-    if (!(pInstrument->dLowerLimit <= pInstrument->dReferencePrice &&
+    // Negative prices would make margins negative: opening would add funds.
+    if (!(0 <= pInstrument->dLowerLimit &&
+          pInstrument->dLowerLimit <= pInstrument->dReferencePrice &&
           pInstrument->dReferencePrice <= pInstrument->dUpperLimit)) {
-        return reader.Fail(sWhere, "needs lower_limit <= reference_price <= upper_limit");
+        return reader.Fail(sWhere, "needs 0 <= lower_limit <= reference_price <= upper_limit");
     }
     if (sStatus != "trading" && sStatus != "halted") {
         return reader.Fail(sWhere, "status must be \"trading\" or \"halted\"");
@@ -120,7 +141,10 @@ bool ReadPosition(CReader &reader, const toml::table &table, const std::string &
                   TSimStartPosition *pPosition) {
     std::string sDirection;
     std::string sHedge = "speculation";
-    if (!reader.Text(table, sWhere, "broker", &pPosition->sBroker) ||
+    if (!reader.KnownKeys(
+            table, sWhere,
+            {"broker", "investor", "instrument", "direction", "hedge", "volume", "price"}) ||
+        !reader.Text(table, sWhere, "broker", &pPosition->sBroker) ||
         !reader.Text(table, sWhere, "investor", &pPosition->sInvestor) ||
         !reader.Text(table, sWhere, "instrument", &pPosition->sInstrument) ||
         !reader.Text(table, sWhere, "direction", &sDirection) ||
@@ -131,6 +155,9 @@ bool ReadPosition(CReader &reader, const toml::table &table, const std::string &
     }
     if (sDirection != "long" && sDirection != "short") {
         return reader.Fail(sWhere, "direction must be \"long\" or \"short\"");
+    }
+    if (pPosition->dPrice < 0) {
+        return reader.Fail(sWhere, "price must be >= 0");
     }
     pPosition->chDirection = sDirection == "long" ? '0' : '1';
     if (sHedge == "speculation") {
@@ -224,13 +251,14 @@ bool ParseSimConfig(const std::string &sText, const std::string &sName, TSimConf
     }
     CReader reader(sName, pError);
     TSimConfig config;
-    double dDataCenter = 1;
-    if (!reader.Text(root, "top level", "trading_day", &config.sTradingDay) ||
-        !reader.Number(root, "top level", "data_center", &dDataCenter, false) ||
+    if (!reader.KnownKeys(root, "top level",
+                          {"trading_day", "data_center", "system_name", "exchange", "instrument",
+                           "broker", "investor", "user", "position"}) ||
+        !reader.Text(root, "top level", "trading_day", &config.sTradingDay) ||
+        !reader.Integer(root, "top level", "data_center", &config.nDataCenter, false) ||
         !reader.Text(root, "top level", "system_name", &config.sSystemName, false)) {
         return false;
     }
-    config.nDataCenter = static_cast<int>(dDataCenter);
     if (!IsTradingDay(config.sTradingDay)) {
         return reader.Fail("trading_day", "'" + config.sTradingDay + "' is not a date YYYYMMDD");
     }
@@ -238,7 +266,8 @@ bool ParseSimConfig(const std::string &sText, const std::string &sName, TSimConf
         reader.Each(root, "exchange",
                     [&](const toml::table &table, const std::string &sWhere) {
                         TSimExchange exchange;
-                        if (!reader.Text(table, sWhere, "id", &exchange.sId) ||
+                        if (!reader.KnownKeys(table, sWhere, {"id", "name"}) ||
+                            !reader.Text(table, sWhere, "id", &exchange.sId) ||
                             !reader.Text(table, sWhere, "name", &exchange.sName, false)) {
                             return false;
                         }
@@ -257,48 +286,56 @@ bool ParseSimConfig(const std::string &sText, const std::string &sName, TSimConf
         reader.Each(root, "broker",
                     [&](const toml::table &table, const std::string &sWhere) {
                         std::string sId;
-                        if (!reader.Text(table, sWhere, "id", &sId)) {
+                        if (!reader.KnownKeys(table, sWhere, {"id"}) ||
+                            !reader.Text(table, sWhere, "id", &sId)) {
                             return false;
                         }
                         config.brokers.push_back(sId);
                         return true;
                     }) &&
-        reader.Each(root, "investor",
-                    [&](const toml::table &table, const std::string &sWhere) {
-                        TSimInvestor investor;
-                        if (!reader.Text(table, sWhere, "broker", &investor.sBroker) ||
-                            !reader.Text(table, sWhere, "id", &investor.sId) ||
-                            !reader.Text(table, sWhere, "account", &investor.sAccount, false) ||
-                            !reader.Number(table, sWhere, "funds", &investor.dFunds)) {
-                            return false;
-                        }
-                        if (investor.sAccount.empty()) {
-                            investor.sAccount = investor.sId;
-                        }
-                        config.investors.push_back(investor);
-                        return true;
-                    }) &&
-        reader.Each(root, "user",
-                    [&](const toml::table &table, const std::string &sWhere) {
-                        TSimUser user;
-                        if (!reader.Text(table, sWhere, "broker", &user.sBroker) ||
-                            !reader.Text(table, sWhere, "id", &user.sId) ||
-                            !reader.Text(table, sWhere, "password", &user.sPassword)) {
-                            return false;
-                        }
-                        const toml::array *pInvestors = table["investors"].as_array();
-                        if (pInvestors == nullptr) {
-                            return reader.Fail(sWhere, "'investors' must be a list of ids");
-                        }
-                        for (const toml::node &node : *pInvestors) {
-                            if (!node.is_string()) {
-                                return reader.Fail(sWhere, "'investors' must be a list of ids");
-                            }
-                            user.investors.push_back(node.value<std::string>().value());
-                        }
-                        config.users.push_back(user);
-                        return true;
-                    }) &&
+        reader.Each(
+            root, "investor",
+            [&](const toml::table &table, const std::string &sWhere) {
+                TSimInvestor investor;
+                if (!reader.KnownKeys(table, sWhere, {"broker", "id", "account", "funds"}) ||
+                    !reader.Text(table, sWhere, "broker", &investor.sBroker) ||
+                    !reader.Text(table, sWhere, "id", &investor.sId) ||
+                    !reader.Text(table, sWhere, "account", &investor.sAccount, false) ||
+                    !reader.Number(table, sWhere, "funds", &investor.dFunds)) {
+                    return false;
+                }
+                if (investor.dFunds < 0) {
+                    return reader.Fail(sWhere, "funds must be >= 0");
+                }
+                if (investor.sAccount.empty()) {
+                    investor.sAccount = investor.sId;
+                }
+                config.investors.push_back(investor);
+                return true;
+            }) &&
+        reader.Each(
+            root, "user",
+            [&](const toml::table &table, const std::string &sWhere) {
+                TSimUser user;
+                if (!reader.KnownKeys(table, sWhere, {"broker", "id", "password", "investors"}) ||
+                    !reader.Text(table, sWhere, "broker", &user.sBroker) ||
+                    !reader.Text(table, sWhere, "id", &user.sId) ||
+                    !reader.Text(table, sWhere, "password", &user.sPassword)) {
+                    return false;
+                }
+                const toml::array *pInvestors = table["investors"].as_array();
+                if (pInvestors == nullptr) {
+                    return reader.Fail(sWhere, "'investors' must be a list of ids");
+                }
+                for (const toml::node &node : *pInvestors) {
+                    if (!node.is_string()) {
+                        return reader.Fail(sWhere, "'investors' must be a list of ids");
+                    }
+                    user.investors.push_back(node.value<std::string>().value());
+                }
+                config.users.push_back(user);
+                return true;
+            }) &&
         reader.Each(root, "position", [&](const toml::table &table, const std::string &sWhere) {
             TSimStartPosition position;
             if (!ReadPosition(reader, table, sWhere, &position)) {

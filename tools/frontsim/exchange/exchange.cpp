@@ -9,6 +9,7 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "platform/osclock.h"
+#include "simledger.h"
 #include "simtext.h"
 #include "statestore.h"
 #include "topicbook.h"
@@ -134,14 +135,10 @@ void CExchange::FillLogin(const TSimLogin &who, CFTDOvixRspUserLoginField *pLogi
     CopyText(pLogin->UserID, who.sUser);
     CopyText(pLogin->LoginTime, Now());
     CopyText(pLogin->TradingSystemName, m_config.sSystemName);
-    std::string sMaxLocal;
-    for (const TSimOrder &order : m_orders) {
-        if (who.sBroker == order.record.BrokerID && who.sUser == order.record.UserID &&
-            std::strcmp(order.record.UserOrderLocalID, sMaxLocal.c_str()) > 0) {
-            sMaxLocal = order.record.UserOrderLocalID;
-        }
+    auto maxLocal = m_maxLocalIds.find(who.Key());
+    if (maxLocal != m_maxLocalIds.end()) {
+        CopyText(pLogin->MaxOrderLocalID, maxLocal->second);
     }
-    CopyText(pLogin->MaxOrderLocalID, sMaxLocal);
     pLogin->DataCenterID = m_config.nDataCenter;
     pLogin->PrivateFlowSize = m_pTopics->GetFlow(SERIES_PRIVATE, who.Key())->GetCount();
     pLogin->UserFlowSize = m_pTopics->GetFlow(SERIES_USER, who.Key())->GetCount();
@@ -221,7 +218,9 @@ int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &inp
         (!bMarket && input.OrderPriceType != SIM_PRICE_LIMIT) ||
         std::strchr("0134", input.OffsetFlag) == nullptr || input.OffsetFlag == '\0' ||
         (input.TimeCondition != SIM_TIME_IOC && input.TimeCondition != SIM_TIME_GFD) ||
-        std::strchr("123", input.VolumeCondition) == nullptr || input.VolumeCondition == '\0') {
+        std::strchr("123", input.VolumeCondition) == nullptr || input.VolumeCondition == '\0' ||
+        (input.HedgeFlag != '\0' && input.HedgeFlag != SIM_HEDGE_SPECULATION &&
+         input.HedgeFlag != SIM_HEDGE_HEDGE)) {
         return SIM_ERR_TERMS;
     }
     if (input.Volume <= 0 || (input.VolumeCondition == SIM_VOLUME_MIN &&
@@ -239,7 +238,7 @@ int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &inp
         }
     }
     if (input.UserOrderLocalID[0] != '\0' &&
-        m_localIndex.count(who.sUser + "/" + input.UserOrderLocalID) != 0) {
+        m_localIndex.count(who.Key() + "/" + input.UserOrderLocalID) != 0) {
         return SIM_ERR_DUPLICATE_LOCAL_ID;
     }
     *pFrozenPerLot = 0;
@@ -253,19 +252,10 @@ int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &inp
         }
     } else {
         const char chHeld = input.Direction == SIM_BUY ? SIM_SHORT : SIM_LONG;
-        TSimPosition *pPosition =
+        const TSimPosition *pPosition =
             FindPosition(input.BrokerID, input.InvestorID, input.InstrumentID, chHeld,
-                         input.HedgeFlag != '\0' ? input.HedgeFlag : '1');
-        int nFree = 0;
-        if (pPosition != nullptr) {
-            nFree = pPosition->nPosition - pPosition->nFrozenClosing;
-            if (input.OffsetFlag == SIM_OFFSET_CLOSE_TODAY) {
-                nFree = std::min(nFree, pPosition->nPosition - pPosition->nYdPosition);
-            } else if (input.OffsetFlag == SIM_OFFSET_CLOSE_YESTERDAY) {
-                nFree = std::min(nFree, pPosition->nYdPosition);
-            }
-        }
-        if (nFree < input.Volume) {
+                         input.HedgeFlag != '\0' ? input.HedgeFlag : SIM_HEDGE_SPECULATION);
+        if (pPosition == nullptr || FreeToClose(*pPosition, input.OffsetFlag) < input.Volume) {
             return SIM_ERR_POSITION;
         }
     }
@@ -277,7 +267,12 @@ void CExchange::InsertOrder(const TSimLogin &who, const CFTDOvixInputOrderField 
                             TSimAnswer *pAnswer) {
     TInstrumentBook *pBook = nullptr;
     double dFrozenPerLot = 0;
-    const int nError = Validate(who, input, &pBook, &dFrozenPerLot);
+    // An order without its own id could be neither told apart in its returns
+    // nor found by it (a quote's sides, found through the quote, may go
+    // without).
+    const int nError = input.UserOrderLocalID[0] == '\0'
+                           ? SIM_ERR_NO_LOCAL_ID
+                           : Validate(who, input, &pBook, &dFrozenPerLot);
     if (nError != SIM_OK) {
         Refuse(who, TID_ErrRtnOrderInsert, DescriptorOf<CFTDOvixInputOrderField>(), &input, nError,
                pAnswer);
@@ -332,7 +327,7 @@ TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField
     r.OrderPriceType = input.OrderPriceType;
     r.Direction = input.Direction;
     r.OffsetFlag = input.OffsetFlag;
-    r.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : '1';
+    r.HedgeFlag = input.HedgeFlag != '\0' ? input.HedgeFlag : SIM_HEDGE_SPECULATION;
     r.LimitPrice = input.LimitPrice;
     r.Volume = input.Volume;
     r.TimeCondition = input.TimeCondition;
@@ -358,7 +353,7 @@ TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField
     order.bClose = input.OffsetFlag != SIM_OFFSET_OPEN;
     if (order.bClose) {
         TSimPosition &position = PositionOf(order);
-        position.nFrozenClosing += r.Volume;
+        FreezeToClose(position, r.OffsetFlag, r.Volume);
         SavePosition(position);
     } else {
         TSimAccount &account = AccountOf(order);
@@ -366,11 +361,12 @@ TSimOrder &CExchange::Accept(const TSimLogin &who, const CFTDOvixInputOrderField
         SaveAccount(account);
     }
     order.nIndex = m_orders.size();
-    if (input.UserOrderLocalID[0] != '\0') {
-        m_localIndex[who.sUser + "/" + input.UserOrderLocalID] = m_orders.size();
-    }
     m_orders.push_back(order);
-    PublishOrder(m_orders.back());
+    NoteLocalId(m_orders.back());
+    // An order that never rests is reported once it is done (Settle).
+    if (!NeverRests(r)) {
+        PublishOrder(m_orders.back());
+    }
     return m_orders.back();
 }
 
@@ -404,6 +400,8 @@ void CExchange::Settle(TSimOrder &order, TInstrumentBook &book, const TMatchResu
         order.record.OrderStatus = SIM_STATUS_CANCELLED;
         CopyText(order.record.CancelTime, Now());
         PublishOrder(order);
+    } else if (NeverRests(order.record)) {
+        PublishOrder(order);  // all traded
     }
     SaveOrder(order);
 }
@@ -415,45 +413,22 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
     r.VolumeTraded += nVolume;
     r.VolumeRemain -= nVolume;
     r.OrderStatus = r.VolumeRemain == 0 ? SIM_STATUS_ALL_TRADED : SIM_STATUS_PART_TRADED;
-    TSimAccount *pAccount = &AccountOf(order);
+    TSimAccount &account = AccountOf(order);
     TSimPosition &position = PositionOf(order);
     const double dValue = dPrice * nVolume * instrument.nMultiplier;
     if (!order.bClose) {
-        const double dMargin = dValue * instrument.dMarginRatio;
-        pAccount->dFrozenMargin -= order.dFrozenPerLot * nVolume;
-        pAccount->dMargin += dMargin;
-        position.nPosition += nVolume;
-        if (position.chDirection == SIM_LONG) {
-            book.trading.nOpenInterest += nVolume;
-        }
-        position.dCost += dValue;
-        position.dMargin += dMargin;
-        position.sLastTradeId = sTradeId;
-        SavePosition(position);
+        account.dFrozenMargin -= order.dFrozenPerLot * nVolume;
+        BookOpen(position, account, nVolume, dValue, dValue * instrument.dMarginRatio);
     } else {
-        const double dShare = static_cast<double>(nVolume) / position.nPosition;
-        const double dClosedCost = position.dCost * dShare;
-        const double dReleased = position.dMargin * dShare;
-        pAccount->dCloseProfit +=
-            (dValue - dClosedCost) * (position.chDirection == SIM_LONG ? 1 : -1);
-        pAccount->dMargin -= dReleased;
-        const int nFromYesterday =
-            r.OffsetFlag == SIM_OFFSET_CLOSE_TODAY ? 0 : std::min(nVolume, position.nYdPosition);
-        if (position.nYdPosition > 0) {
-            position.dYdCost -= position.dYdCost * nFromYesterday / position.nYdPosition;
-        }
-        position.nYdPosition -= nFromYesterday;
-        position.nPosition -= nVolume;
-        if (position.chDirection == SIM_LONG) {
-            book.trading.nOpenInterest -= nVolume;
-        }
-        position.nFrozenClosing -= nVolume;
-        position.dCost -= dClosedCost;
-        position.dMargin -= dReleased;
-        position.sLastTradeId = sTradeId;
-        SavePosition(position);
+        FreezeToClose(position, r.OffsetFlag, -nVolume);
+        BookClose(position, account, r.OffsetFlag, nVolume, dValue);
     }
-    SaveAccount(*pAccount);
+    if (position.chDirection == SIM_LONG) {
+        book.trading.nOpenInterest += order.bClose ? -nVolume : nVolume;
+    }
+    position.sLastTradeId = sTradeId;
+    SavePosition(position);
+    SaveAccount(account);
     CFTDOvixTradeField trade;
     std::memset(&trade, 0, sizeof(trade));
     CopyText(trade.BrokerID, r.BrokerID);
@@ -476,7 +451,9 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
     if (m_pStore != nullptr) {
         m_pStore->SaveTrade(trade);
     }
-    PublishOrder(order);
+    if (!NeverRests(r)) {
+        PublishOrder(order);
+    }
     if (!IsMakers(r)) {
         m_pTopics->Publish(SERIES_PRIVATE, std::string(r.BrokerID) + "/" + r.UserID, TID_RtnTrade,
                            DescriptorOf<CFTDOvixTradeField>(), &trade);
@@ -487,7 +464,7 @@ void CExchange::ApplyFill(TSimOrder &order, TInstrumentBook &book, double dPrice
 void CExchange::Release(TSimOrder &order, int nVolume) {
     if (order.bClose) {
         TSimPosition &position = PositionOf(order);
-        position.nFrozenClosing -= nVolume;
+        FreezeToClose(position, order.record.OffsetFlag, -nVolume);
         SavePosition(position);
     } else {
         TSimAccount &account = AccountOf(order);
@@ -513,7 +490,7 @@ void CExchange::CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::
 TSimOrder *CExchange::FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action) {
     TSimOrder *pOrder = FindBySysId(action.OrderSysID);
     if (pOrder == nullptr) {
-        auto byLocal = m_localIndex.find(who.sUser + "/" + action.UserOrderLocalID);
+        auto byLocal = m_localIndex.find(who.Key() + "/" + action.UserOrderLocalID);
         if (action.UserOrderLocalID[0] == '\0' || byLocal == m_localIndex.end()) {
             return nullptr;
         }
@@ -552,6 +529,7 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         pOrder != nullptr ? m_books[pOrder->record.InstrumentID].get() : nullptr;
     double dNewPrice = 0;
     int nNewRemaining = 0;
+    double dNewFrozenPerLot = 0;
     if (nError == SIM_OK && action.ActionFlag == SIM_ACTION_MODIFY) {
         const TSimInstrument &instrument = pBook->config;
         dNewPrice = action.LimitPrice > 0 && action.LimitPrice < 1e300 ? action.LimitPrice
@@ -565,16 +543,20 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         } else if (dNewPrice < instrument.dLowerLimit - 1e-9 ||
                    dNewPrice > instrument.dUpperLimit + 1e-9) {
             nError = SIM_ERR_PRICE_LIMIT;
-        } else if (action.VolumeChange > 0 && !pOrder->bClose) {
-            if (AccountOf(*pOrder).Available() + 1e-6 <
-                pOrder->dFrozenPerLot * action.VolumeChange) {
+        } else if (!pOrder->bClose) {
+            // The order's remaining lots freeze again at its new price; only
+            // what that adds must be available. (A resting order is a limit
+            // order: market orders never rest.)
+            dNewFrozenPerLot = dNewPrice * instrument.nMultiplier * instrument.dMarginRatio;
+            const double dMore = dNewFrozenPerLot * nNewRemaining -
+                                 pOrder->dFrozenPerLot * pOrder->record.VolumeRemain;
+            if (dMore > 0 && AccountOf(*pOrder).Available() + 1e-6 < dMore) {
                 nError = SIM_ERR_FUNDS;
             }
-        } else if (action.VolumeChange > 0) {
-            const TSimPosition &position = PositionOf(*pOrder);
-            if (position.nPosition - position.nFrozenClosing < action.VolumeChange) {
-                nError = SIM_ERR_POSITION;
-            }
+        } else if (action.VolumeChange > 0 &&
+                   FreeToClose(PositionOf(*pOrder), pOrder->record.OffsetFlag) <
+                       action.VolumeChange) {
+            nError = SIM_ERR_POSITION;
         }
     }
     if (nError != SIM_OK) {
@@ -589,18 +571,18 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
         PublishMarketData();
         return;
     }
-    // Modification: the frozen amount follows the volume change, then the
-    // order trades or rests at its new terms.
+    // Modification: what is frozen follows the new volume (and for an open
+    // the new price), then the order trades or rests at its new terms.
     const int nChange = nNewRemaining - pOrder->record.VolumeRemain;
-    if (nChange < 0) {
-        Release(*pOrder, -nChange);
-    } else if (pOrder->bClose) {
+    if (pOrder->bClose) {
         TSimPosition &position = PositionOf(*pOrder);
-        position.nFrozenClosing += nChange;
+        FreezeToClose(position, pOrder->record.OffsetFlag, nChange);
         SavePosition(position);
     } else {
         TSimAccount &account = AccountOf(*pOrder);
-        account.dFrozenMargin += pOrder->dFrozenPerLot * nChange;
+        account.dFrozenMargin +=
+            dNewFrozenPerLot * nNewRemaining - pOrder->dFrozenPerLot * pOrder->record.VolumeRemain;
+        pOrder->dFrozenPerLot = dNewFrozenPerLot;
         SaveAccount(account);
     }
     pOrder->record.LimitPrice = dNewPrice;
@@ -615,6 +597,23 @@ void CExchange::ActOnOrder(const TSimLogin &who, const CFTDOvixOrderActionField 
                        &result);
     Settle(*pOrder, *pBook, result);
     PublishMarketData();
+}
+
+bool CExchange::NeverRests(const CFTDOvixOrderField &order) {
+    return order.TimeCondition == SIM_TIME_IOC || order.OrderPriceType == SIM_PRICE_MARKET;
+}
+
+void CExchange::NoteLocalId(const TSimOrder &order) {
+    const CFTDOvixOrderField &r = order.record;
+    if (r.UserOrderLocalID[0] == '\0') {
+        return;
+    }
+    const std::string sUser = std::string(r.BrokerID) + "/" + r.UserID;
+    m_localIndex[sUser + "/" + r.UserOrderLocalID] = order.nIndex;
+    std::string &sMax = m_maxLocalIds[sUser];
+    if (CompareLocalIds(r.UserOrderLocalID, sMax.c_str()) > 0) {
+        sMax = r.UserOrderLocalID;
+    }
 }
 
 void CExchange::PublishOrder(const TSimOrder &order) {

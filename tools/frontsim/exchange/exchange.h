@@ -55,8 +55,14 @@ public:
 
     // Loads the state of the trading day from the store, or starts it from
     // the configuration (a new day carries positions and balances over).
-    void Start(const std::string &sTradingDay);
+    // False with a message for a day before the store's latest that it does
+    // not hold.
+    bool Start(const std::string &sTradingDay, std::string *pError);
     const std::string &GetTradingDay() const { return m_sTradingDay; }
+    // Whether sTradingDay may follow as a new day: only a day after the
+    // current one and after the store's latest, whose ids would otherwise be
+    // given again. False with the reason.
+    bool MayStartNewDay(const std::string &sTradingDay, std::string *pWhy);
     // Starts a new trading day: resting orders expire, today's positions
     // become yesterday's, topics start again.
     void NewTradingDay(const std::string &sTradingDay);
@@ -111,6 +117,20 @@ public:
     const COrderBook *GetBook(const std::string &sInstrument) const;
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
+    // Read-only views of the state, for the admin dashboard.
+    const TSimConfig &GetConfig() const { return m_config; }
+    const CChunkedSequence<TSimOrder, 2048> &GetOrders() const { return m_orders; }
+    const CChunkedSequence<CFTDOvixTradeField, 4096> &GetTrades() const { return m_trades; }
+    // The day's trading of an instrument; null for an unknown one.
+    const TInstrumentTrading *GetTrading(const std::string &sInstrument) const {
+        auto it = m_books.find(sInstrument);
+        return it == m_books.end() ? nullptr : &it->second->trading;
+    }
+    // The price the market maker quotes around, else the configured one.
+    double GetReferencePrice(const std::string &sInstrument) const;
+    // Cancels what the market maker has resting; MakeMarket then does nothing.
+    void DisableMarketMaker();
+
 private:
     struct TInstrumentBook {
         TSimInstrument config;
@@ -145,6 +165,12 @@ private:
     void CancelOrder(TSimOrder &order, TInstrumentBook &book, const std::string &sUser);
     // The market maker's orders are returned to no one.
     static bool IsMakers(const CFTDOvixOrderField &order);
+    // An immediate-or-cancel or market order: it is reported once, when it
+    // is done (its trades first, then all traded or cancelled).
+    static bool NeverRests(const CFTDOvixOrderField &order);
+    // Indexes an order of the day by its user's UserOrderLocalID, and keeps
+    // the user's highest one (the login's MaxOrderLocalID) up to date.
+    void NoteLocalId(const TSimOrder &order);
     TSimOrder *FindOrder(const TSimLogin &who, const CFTDOvixOrderActionField &action);
     TSimOrder *FindBySysId(const char *pszSysId);
     void PublishOrder(const TSimOrder &order);
@@ -191,10 +217,12 @@ private:
     std::unordered_map<std::string, size_t> m_positionIndex;
     // In order of insertion, 2048 (about 1 MB) to a chunk.
     CChunkedSequence<TSimOrder, 2048> m_orders;
-    std::unordered_map<std::string, size_t> m_localIndex;   // "user/UserOrderLocalID" -> position
-    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;    // about 1 MB to a chunk
-    std::map<std::string, uint64_t> m_counters;             // id counters of the day
-    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;  // QuoteSysID -> quote
+    // "broker/user/UserOrderLocalID" -> position in m_orders
+    std::unordered_map<std::string, size_t> m_localIndex;
+    std::unordered_map<std::string, std::string> m_maxLocalIds;  // "broker/user" -> highest
+    CChunkedSequence<CFTDOvixTradeField, 4096> m_trades;         // about 1 MB to a chunk
+    std::map<std::string, uint64_t> m_counters;                  // id counters of the day
+    std::map<std::string, CFTDOvixRtnQuoteField> m_quotes;       // QuoteSysID -> quote
     bool m_bMarketMaker = false;
     std::mt19937 m_random;
     int m_nMakerVolume = 0;

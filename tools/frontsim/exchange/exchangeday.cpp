@@ -7,6 +7,7 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "siminstrument.h"
+#include "simledger.h"
 #include "simtext.h"
 #include "statestore.h"
 #include "topicbook.h"
@@ -16,7 +17,17 @@ namespace {
 const char *const COUNTERS[] = {"order", "trade", "quote", "forquote", "combination", "deposit"};
 }  // namespace
 
-void CExchange::Start(const std::string &sTradingDay) {
+bool CExchange::Start(const std::string &sTradingDay, std::string *pError) {
+    std::string sLatestDay;
+    if (m_pStore != nullptr && m_pStore->GetSetting("trading_day", &sLatestDay) &&
+        sTradingDay < sLatestDay &&
+        !m_pStore->LoadAccounts(sTradingDay, [](const TSimAccount &) {})) {
+        // A new day before the latest would start numbering again where a
+        // later day carried on from it.
+        *pError = "trading day " + sTradingDay + " is before the state file's day " + sLatestDay +
+                  " and not one it holds";
+        return false;
+    }
     m_sTradingDay = sTradingDay;
     m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
     if (m_pStore != nullptr) {
@@ -26,8 +37,13 @@ void CExchange::Start(const std::string &sTradingDay) {
         });
         if (bLoaded) {
             m_pStore->LoadPositions(sTradingDay, [&](const TSimPosition &position) {
-                PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
-                           position.chDirection, position.chHedge) = position;
+                TSimPosition &loaded =
+                    PositionOf(position.sBroker, position.sInvestor, position.sInstrument,
+                               position.chDirection, position.chHedge);
+                loaded = position;
+                // Counted again from the resting close orders below, with the
+                // parts that close-today and close-yesterday orders hold.
+                loaded.nFrozenClosing = 0;
             });
             m_pStore->LoadOrders(sTradingDay, [&](const TSimOrder &loaded) {
                 // Order n is found as number n + 1: a row that breaks the
@@ -37,11 +53,12 @@ void CExchange::Start(const std::string &sTradingDay) {
                 }
                 TSimOrder order = loaded;
                 order.nIndex = m_orders.size();
-                if (order.record.UserOrderLocalID[0] != '\0') {
-                    m_localIndex[std::string(order.record.UserID) + "/" +
-                                 order.record.UserOrderLocalID] = m_orders.size();
-                }
                 m_orders.push_back(order);
+                NoteLocalId(m_orders.back());
+                if (order.nBookId != 0 && order.bClose) {
+                    FreezeToClose(PositionOf(m_orders.back()), order.record.OffsetFlag,
+                                  order.record.VolumeRemain);
+                }
                 if (order.nBookId != 0) {
                     // Resting orders never cross each other, so entering them
                     // again in their order rebuilds the book as it was.
@@ -67,7 +84,7 @@ void CExchange::Start(const std::string &sTradingDay) {
             }
             m_counters["order"] = m_orders.size();
             CountTrading();
-            return;
+            return true;
         }
         std::string sPreviousDay;
         if (m_pStore->GetSetting("trading_day", &sPreviousDay) && sPreviousDay != sTradingDay &&
@@ -79,7 +96,7 @@ void CExchange::Start(const std::string &sTradingDay) {
                            position.chDirection, position.chHedge) = position;
             });
             NewTradingDay(sTradingDay);
-            return;
+            return true;
         }
     }
     for (const TSimInvestor &investor : m_config.investors) {
@@ -102,6 +119,21 @@ void CExchange::Start(const std::string &sTradingDay) {
         FindAccount(start.sBroker, start.sInvestor)->dMargin += dCost * instrument.dMarginRatio;
     }
     NewTradingDay(sTradingDay);
+    return true;
+}
+
+bool CExchange::MayStartNewDay(const std::string &sTradingDay, std::string *pWhy) {
+    std::string sLatestDay;
+    if (sTradingDay <= m_sTradingDay) {
+        *pWhy = "trading day " + sTradingDay + " is not after the current day " + m_sTradingDay;
+        return false;
+    }
+    if (m_pStore != nullptr && m_pStore->GetSetting("trading_day", &sLatestDay) &&
+        sTradingDay <= sLatestDay) {
+        *pWhy = "trading day " + sTradingDay + " is not after the state file's day " + sLatestDay;
+        return false;
+    }
+    return true;
 }
 
 void CExchange::NewTradingDay(const std::string &sTradingDay) {
@@ -119,6 +151,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     }
     m_orders.clear();
     m_localIndex.clear();
+    m_maxLocalIds.clear();
     m_trades.clear();
     m_quotes.clear();
     m_makerOrders.clear();
@@ -140,7 +173,7 @@ void CExchange::NewTradingDay(const std::string &sTradingDay) {
     for (TSimPosition &position : m_positions) {
         position.nYdPosition = position.nPosition;
         position.dYdCost = position.dCost;
-        position.nFrozenClosing = 0;
+        position.nFrozenClosing = position.nFrozenToday = position.nFrozenYesterday = 0;
         SavePosition(position);
     }
     for (const auto &entry : m_books) {

@@ -36,6 +36,30 @@ void CExchange::EnableMarketMaker(unsigned int nSeed, int nVolume, int nLevels) 
     PublishMarketData();
 }
 
+void CExchange::DisableMarketMaker() {
+    m_bMarketMaker = false;
+    for (auto &entry : m_makerOrders) {
+        for (size_t nOrder : entry.second) {
+            if (m_orders[nOrder].nBookId != 0) {
+                CancelOrder(m_orders[nOrder], *m_books[entry.first], MAKER_USER);
+            }
+        }
+        entry.second.clear();
+    }
+    PublishMarketData();
+}
+
+double CExchange::GetReferencePrice(const std::string &sInstrument) const {
+    const TSimInstrument *pInstrument = FindInstrument(sInstrument);
+    auto it = m_referenceTicks.find(sInstrument);
+    if (pInstrument == nullptr) {
+        return 0;
+    }
+    return m_bMarketMaker && it != m_referenceTicks.end()
+               ? static_cast<double>(it->second) * pInstrument->dTick
+               : pInstrument->dReferencePrice;
+}
+
 void CExchange::MakeMarket() {
     if (!m_bMarketMaker) {
         return;

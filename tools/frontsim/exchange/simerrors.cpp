@@ -12,7 +12,7 @@ const char *const MESSAGES[SIM_ERR_COUNT] = {
     "price is not a multiple of the tick",
     "price outside the price limits",
     "volume must be above 0 (and the minimum volume between 1 and the volume)",
-    "unknown price type, direction, offset, time or volume condition",
+    "unknown price type, direction, offset, hedge flag, time or volume condition",
     "insufficient funds",
     "insufficient position to close",
     "duplicate UserOrderLocalID for this user",
@@ -20,6 +20,7 @@ const char *const MESSAGES[SIM_ERR_COUNT] = {
     "order already traded or cancelled",
     "wrong old password",
     "not supported by the simulator",
+    "UserOrderLocalID missing: every order needs one",
 };
 }  // namespace
 

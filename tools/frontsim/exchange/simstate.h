@@ -19,6 +19,8 @@ const char SIM_OFFSET_OPEN = '0';
 const char SIM_OFFSET_CLOSE = '1';
 const char SIM_OFFSET_CLOSE_TODAY = '3';
 const char SIM_OFFSET_CLOSE_YESTERDAY = '4';
+const char SIM_HEDGE_SPECULATION = '1';
+const char SIM_HEDGE_HEDGE = '3';
 const char SIM_TIME_IOC = '1';
 const char SIM_TIME_GFD = '3';
 const char SIM_VOLUME_ANY = '1';
@@ -49,7 +51,9 @@ struct TSimAccount {
 };
 
 // One position: an investor's holding of an instrument in one direction and
-// hedge flag. Volumes and costs cover today's and yesterday's part together.
+// hedge flag, in two lots, each with its own cost: yesterday's (nYdPosition,
+// dYdCost) and today's (the rest of nPosition and dCost). The ledger
+// (simledger.h) alone changes them.
 struct TSimPosition {
     std::string sBroker;
     std::string sInvestor;
@@ -59,7 +63,12 @@ struct TSimPosition {
     int nPosition = 0;
     int nYdPosition = 0;     // the part held from earlier days
     int nFrozenClosing = 0;  // held by close orders not yet traded
-    double dCost = 0;        // price × volume × multiplier of what is held
+    // The parts of nFrozenClosing that close-today and close-yesterday orders
+    // hold, which only their own lot fills; not stored, but counted again
+    // from the resting orders when a day is loaded.
+    int nFrozenToday = 0;
+    int nFrozenYesterday = 0;
+    double dCost = 0;  // price × volume × multiplier of what is held
     double dYdCost = 0;
     double dMargin = 0;
     std::string sLastTradeId;

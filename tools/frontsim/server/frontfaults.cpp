@@ -1,5 +1,8 @@
 // The front server's administration: the sessions, and the faults it causes
 // on command. Every operation runs on the server's thread.
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <cstring>
 
 #include "frontlistener.h"
@@ -17,6 +20,15 @@ std::vector<TFrontSessionInfo> CFrontServer::GetSessions() const {
         info.nId = entry.first;
         info.sPeer = entry.second.pSession->GetChannel()->GetRemoteName();
         info.sUser = entry.second.bLoggedIn ? entry.second.who.Key() : "";
+        info.nSince = entry.second.nSince;
+        info.nRequests = entry.second.nRequests;
+        info.nAnswers = entry.second.nAnswers;
+        // What the system holds of the connection's output, not yet
+        // acknowledged by the peer (Linux; 0 where it cannot tell).
+        int nUnsent = 0;
+        info.nUnsentBytes =
+            ioctl(entry.second.pSession->GetChannel()->GetId(), SIOCOUTQ, &nUnsent) == 0 ? nUnsent
+                                                                                         : 0;
         sessions.push_back(info);
     }
     return sessions;

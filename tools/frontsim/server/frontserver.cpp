@@ -1,6 +1,7 @@
 #include "frontserver.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "frontlistener.h"
 #include "ftdcprotocol/ftdfields.h"
@@ -81,7 +82,10 @@ bool CFrontServer::Start(const std::string &sHost, int nPort, const std::string 
         return false;
     }
     m_nPort = m_pListener->GetPort();
-    m_pExchange->Start(sTradingDay);
+    if (!m_pExchange->Start(sTradingDay, pError)) {
+        m_pListener.reset();
+        return false;
+    }
     if (m_bMarketMaker) {
         m_pExchange->EnableMarketMaker(m_nMakerSeed, MAKER_VOLUME, MAKER_LEVELS);
         m_pExchange->MakeMarket();
@@ -107,6 +111,19 @@ bool CFrontServer::SetTls(const std::string &sCertificateFile, const std::string
 void CFrontServer::SetMarketMaker(unsigned int nSeed) {
     m_bMarketMaker = true;
     m_nMakerSeed = nSeed;
+}
+
+void CFrontServer::SwitchMarketMaker(bool bOn) {
+    if (bOn == m_bMarketMaker) {
+        return;
+    }
+    m_bMarketMaker = bOn;
+    if (bOn) {
+        m_pExchange->EnableMarketMaker(m_nMakerSeed, MAKER_VOLUME, MAKER_LEVELS);
+        m_pExchange->MakeMarket();
+    } else {
+        m_pExchange->DisableMarketMaker();
+    }
 }
 
 void CFrontServer::Stop() {
@@ -143,6 +160,7 @@ void CFrontServer::Accept(CChannel *pChannel) {
 void CFrontServer::OnSessionConnected(CSession *pSession) {
     TClient &client = m_clients[pSession->GetSessionID()];
     client.pSession = static_cast<CFtdcSession *>(pSession);
+    client.nSince = static_cast<long long>(std::time(nullptr));
     if (m_pLog != nullptr) {
         // A TLS client verified against the client CA is named by its certificate.
         const char *pszCertificateName = pSession->GetChannel()->GetRemoteCommonName();
@@ -184,9 +202,12 @@ int CFrontServer::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) 
     if (m_pLog != nullptr) {
         m_pLog->Package("in ", "session " + std::to_string(pSession->GetSessionID()), *pPackage);
     }
+    pClient->nRequests++;
     if (!CheckSequence(*pClient, pPackage) || m_bSilent) {
         return 0;
     }
+    const auto received = m_answerObserver ? std::chrono::steady_clock::now()
+                                           : std::chrono::steady_clock::time_point();
     if (m_nDelay > 0) {
         TDelayed delayed;
         delayed.nSessionId = pSession->GetSessionID();
@@ -194,11 +215,24 @@ int CFrontServer::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) 
         // Kept with its header, so that it can be read again when due.
         pPackage->MakePackage();
         delayed.package.assign(pPackage->Data(), pPackage->Data() + pPackage->Length());
+        delayed.received = received;
         m_delayed.push_back(std::move(delayed));
         return 0;
     }
-    Handle(*pClient, pPackage);
+    HandleAndTime(*pClient, pPackage, received);
     return 0;
+}
+
+void CFrontServer::HandleAndTime(TClient &client, CFtdcPackage *pPackage,
+                                 std::chrono::steady_clock::time_point received) {
+    Handle(client, pPackage);
+    // A request read before the observer came has no time.
+    if (m_answerObserver && received.time_since_epoch().count() != 0) {
+        m_answerObserver(
+            static_cast<unsigned int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - received)
+                                          .count()));
+    }
 }
 
 bool CFrontServer::CheckSequence(TClient &client, CFtdcPackage *pPackage) {
@@ -326,6 +360,7 @@ void CFrontServer::SendPackage(TClient &client, CFtdcPackage &package) {
                         package);
     }
     client.pSession->SendPackage(&package);
+    client.nAnswers++;
 }
 
 void CFrontServer::SendAnswer(TClient &client, CFtdcPackage *pRequest, unsigned int nTid,
@@ -476,7 +511,7 @@ void CFrontServer::OnTick() {
         std::memcpy(pData, delayed.package.data(), delayed.package.size());
         m_replay.Truncate(static_cast<int>(delayed.package.size()));
         if (m_replay.ValidPackage() >= 0) {
-            Handle(*pClient, &m_replay);
+            HandleAndTime(*pClient, &m_replay, delayed.received);
         }
     }
     if (m_bMarketMaker && ++m_nTicks % MAKER_TICKS == 0) {

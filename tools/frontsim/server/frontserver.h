@@ -8,6 +8,7 @@
 // there from any other thread (the admin interface, tests).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -33,7 +34,11 @@ class CTopicBook;
 struct TFrontSessionInfo {
     unsigned int nId;
     std::string sPeer;
-    std::string sUser;  // "broker/user" once logged in, else empty
+    std::string sUser;           // "broker/user" once logged in, else empty
+    long long nSince = 0;        // when it connected, seconds since 1970
+    unsigned int nRequests = 0;  // packages read from it
+    unsigned int nAnswers = 0;   // answers sent on it (topics not counted)
+    int nUnsentBytes = 0;        // sent but not yet taken by the peer's system
 };
 
 class CFrontServer : public CFtdcPackageHandler, public CSessionCallback {
@@ -56,6 +61,13 @@ public:
     // Before Start: a market maker from the seed, which renews its book every
     // 200 ms.
     void SetMarketMaker(unsigned int nSeed);
+    // On the server's thread: the market maker starts (from the seed) or
+    // stops, its resting orders cancelled.
+    void SwitchMarketMaker(bool bOn);
+    // On the server's thread: called with the microseconds from reading
+    // each request to having queued its answer (a delay included).
+    typedef std::function<void(unsigned int)> AnswerObserver;
+    void SetAnswerObserver(AnswerObserver observer) { m_answerObserver = observer; }
     // Before Start: market data updates on the public topic (see CExchange).
     void SetMarketData(bool bOn) { m_pExchange->SetMarketData(bOn); }
     // Closes every connection, commits the state and ends the thread.
@@ -67,6 +79,7 @@ public:
 
     // The following run on the server's thread (inside Execute).
     CExchange &GetExchange() { return *m_pExchange; }
+    const CTopicBook &GetTopics() const { return *m_pTopics; }
     std::vector<TFrontSessionInfo> GetSessions() const;
     bool CloseSession(unsigned int nId);
     void CloseAll();
@@ -101,11 +114,15 @@ private:
         TSimLogin who;
         unsigned int nNextRequest[5] = {0, 1, 0, 0, 1};  // expected number on series 1 and 4
         unsigned int nSent[5] = {0, 0, 0, 0, 0};         // answers sent on series 1 and 4
+        long long nSince = 0;
+        unsigned int nRequests = 0;
+        unsigned int nAnswers = 0;
     };
     struct TDelayed {
         unsigned int nSessionId;
         unsigned int nDue;  // reactor clock, milliseconds
         std::vector<char> package;
+        std::chrono::steady_clock::time_point received;
     };
     class CTicker;
 
@@ -114,6 +131,9 @@ private:
     // Whether the request's number on its series is the one expected.
     bool CheckSequence(TClient &client, CFtdcPackage *pPackage);
     void Handle(TClient &client, CFtdcPackage *pPackage);
+    // Handle, and the time since the request was read to the observer.
+    void HandleAndTime(TClient &client, CFtdcPackage *pPackage,
+                       std::chrono::steady_clock::time_point received);
     void Login(TClient &client, CFtdcPackage *pPackage);
     void PublishTopics(TClient &client, CFtdcPackage *pPackage);
     void Dispatch(TClient &client, CFtdcPackage *pPackage);
@@ -150,4 +170,5 @@ private:
     CFtdcPackage m_starts;        // the start numbers sent after a login
     std::vector<char> m_request;  // the decoded first field of the request being handled
     TSimAnswer m_result;
+    AnswerObserver m_answerObserver;
 };

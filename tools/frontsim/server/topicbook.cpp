@@ -69,3 +69,10 @@ void CTopicBook::NewDay(uint16_t wPhase) {
         entry.second->SetCommPhaseNo(wPhase);
     }
 }
+
+void CTopicBook::ForEachTopic(
+    const std::function<void(uint16_t, const std::string &, int)> &visit) const {
+    for (const auto &entry : m_flows) {
+        visit(entry.first.first, entry.first.second, entry.second->GetCount());
+    }
+}

@@ -47,6 +47,9 @@ public:
     void PublishPrepared(const std::string &sKey);
     // Appends bytes already encoded (used when loading the store).
     void AppendEncoded(uint16_t wSeries, const std::string &sKey, const void *pData, int nLength);
+    // Calls visit(series, key, count) for every topic made so far (for the
+    // admin dashboard).
+    void ForEachTopic(const std::function<void(uint16_t, const std::string &, int)> &visit) const;
     // Called with every package published (for the package log).
     typedef std::function<void(uint16_t, const std::string &, int, const CFtdcPackage &)> Observer;
     void SetObserver(Observer observer) { m_observer = observer; }
