@@ -217,9 +217,11 @@ public:
     /** Ends the object; the pointer is invalid once it has returned. From any
        thread but the worker it returns when both threads have ended, the
        connection is closed (OnConnectionLost on this thread) and everything
-       is freed, within a second: a connection attempt under way is given
-       up, and a front that does not take what is queued is waited for at
-       most 0.2 s. Hold no lock across it that a callback waits for. Inside a
+       is freed: a connection attempt under way is given up, and what is
+       queued is written while the front takes it (up to 3 s in all), given
+       up once the front has taken nothing for 0.7 s, so that a front that
+       takes nothing costs under a second. Hold no lock across it that a
+       callback waits for. Inside a
        callback it returns at once, no further callback comes, and the object
        ends itself once the callback has returned. */
     virtual void Release() = 0;

@@ -6,7 +6,7 @@ needed=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libssl-dev ope
         pkg-config sqlite3 doxygen
         clang libclang-rt-14-dev libfuzzer-14-dev
         pybind11-dev python3-dev python3-setuptools python3-wheel python3-pytest python3-venv
-        chromium chromium-driver python3-selenium)
+        python3-mypy chromium chromium-driver python3-selenium)
 missing=()
 for pkg in "${needed[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -1,11 +1,15 @@
 """The order round trip (req_order_insert to on_rsp_order_insert) and the
-private-topic replay rate into Python callbacks, each beside the same figure
-of the C++ API measured in the same run against the same fronts
-(build/bench/traderapi_bench and build/bench/ovix-benchfront).
+private-topic replay rate into Python callbacks and into an asyncio loop
+(ovixtrader.aio's private_topic()), beside the same figures of the C++ API
+measured in the same run against the same fronts (build/bench/traderapi_bench
+and build/bench/ovix-benchfront), and beside a bare Python loop over as many
+records doing what the consumers do with each.
 
-Usage: PYTHONPATH=BUILD_DIR/python bench.py [--build BUILD_DIR]  (make bench-python)"""
+Usage: PYTHONPATH=BUILD_DIR/python bench.py [--build BUILD_DIR] [--replay-only]
+(make bench-python)"""
 
 import argparse
+import asyncio
 import json
 import os
 import statistics
@@ -15,6 +19,7 @@ import threading
 import time
 
 import ovixtrader
+from ovixtrader import aio
 
 # As in the C++ benchmark: 10,000 orders, one every 2.5 ms, and 1,000,000 returns.
 ORDERS = 10000
@@ -67,12 +72,16 @@ class Timing(ovixtrader.TraderCallback):
             self.replayed.set()
 
 
-def connect(front, callback, name):
+def fresh_flow(name):
     flow = f"/tmp/ovix_pybench_{name}_"
     for file in ("Private.con", "TraderApiresume.con"):
         if os.path.exists(flow + file):
             os.remove(flow + file)
-    api = ovixtrader.TraderApi(flow)
+    return flow
+
+
+def connect(front, callback, name):
+    api = ovixtrader.TraderApi(fresh_flow(name))
     api.set_callback(callback)
     api.add_front(front.address)
     api.subscribe_private(ovixtrader.ResumeType.RESTART)
@@ -128,21 +137,63 @@ def python_replay(build, returns):
     return rate
 
 
-def cpp_figures(build):
+def asyncio_replay(build, returns):
+    """Items/s from init() to the last return read by an async for, and the
+    returns the topic dropped meanwhile."""
+    front = Front(build, "replay", str(returns))
+
+    async def consume():
+        api = aio.AsyncTraderApi(fresh_flow("aio"), fronts=[front.address],
+                                 private=ovixtrader.ResumeType.RESTART)
+        started = time.perf_counter()
+        await api.start()
+        topic = api.private_topic()
+        count = 0
+        async for item in topic:
+            if isinstance(item, ovixtrader.OrderField):
+                count += 1
+            if count + topic.dropped >= returns:
+                break
+        ended = time.perf_counter()
+        await api.close()
+        return returns / (ended - started), topic.dropped
+
+    try:
+        return asyncio.run(asyncio.wait_for(consume(), 600))
+    finally:
+        front.close()
+
+
+def bare_loop(returns):
+    """Items/s of a Python loop over a list of as many records, counting them
+    as the consumers do."""
+    records = [ovixtrader.OrderField()] * returns
+    started = time.perf_counter()
+    count = 0
+    for item in records:
+        if isinstance(item, ovixtrader.OrderField):
+            count += 1
+    return count / (time.perf_counter() - started)
+
+
+def cpp_figures(build, replay_only):
     with tempfile.NamedTemporaryFile(suffix=".json") as output:
         subprocess.run(
             [os.path.join(build, "bench", "traderapi_bench"),
-             "--benchmark_filter=BM_OrderRoundTrip|BM_PrivateTopicReplayAndMemory",
+             "--benchmark_filter=" + ("" if replay_only else "BM_OrderRoundTrip|")
+             + "BM_PrivateTopicReplayAndMemory",
              "--benchmark_out=" + output.name, "--benchmark_out_format=json"],
             capture_output=True, check=True)
         results = json.load(output)
     figures = {}
     for benchmark in results["benchmarks"]:
         figures[benchmark["name"].split("/")[0]] = benchmark
-    round_trip = figures["BM_OrderRoundTrip"]
     replay = figures["BM_PrivateTopicReplayAndMemory"]
-    assert round_trip["name"].endswith(f"/{ORDERS}/iterations:1"), round_trip["name"]
     assert replay["name"].endswith(f"/{RETURNS}/iterations:1"), replay["name"]
+    if replay_only:
+        return None, None, replay["callbacks_per_s"]
+    round_trip = figures["BM_OrderRoundTrip"]
+    assert round_trip["name"].endswith(f"/{ORDERS}/iterations:1"), round_trip["name"]
     return round_trip["median_us"], round_trip["p99_us"], replay["callbacks_per_s"]
 
 
@@ -154,17 +205,28 @@ def percentile(samples, fraction):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
+    parser.add_argument("--replay-only", action="store_true",
+                        help="the replay figures only, without the round trip (about 25 s)")
     options = parser.parse_args()
-    cpp_median, cpp_p99, cpp_rate = cpp_figures(options.build)
-    samples = python_round_trip(options.build, ORDERS)
+    cpp_median, cpp_p99, cpp_rate = cpp_figures(options.build, options.replay_only)
+    print(f"{'':38}{'Python':>12}{'C++':>12}{'difference':>14}")
+    if not options.replay_only:
+        samples = python_round_trip(options.build, ORDERS)
+        median, p99 = statistics.median(samples), percentile(samples, 0.99)
+        print(f"{'order round trip, median (us)':38}{median:12.1f}{cpp_median:12.1f}"
+              f"{median - cpp_median:+14.1f}")
+        print(f"{'order round trip, p99 (us)':38}{p99:12.1f}{cpp_p99:12.1f}"
+              f"{p99 - cpp_p99:+14.1f}")
     rate = python_replay(options.build, RETURNS)
-    median, p99 = statistics.median(samples), percentile(samples, 0.99)
-    print(f"{'':34}{'Python':>12}{'C++':>12}{'difference':>14}")
-    print(f"{'order round trip, median (us)':34}{median:12.1f}{cpp_median:12.1f}"
-          f"{median - cpp_median:+14.1f}")
-    print(f"{'order round trip, p99 (us)':34}{p99:12.1f}{cpp_p99:12.1f}{p99 - cpp_p99:+14.1f}")
-    print(f"{'private-topic replay (callbacks/s)':34}{rate:12.0f}{cpp_rate:12.0f}"
+    print(f"{'private-topic replay (callbacks/s)':38}{rate:12.0f}{cpp_rate:12.0f}"
           f"{rate / cpp_rate:13.2f}x")
+    aio_rate, dropped = asyncio_replay(options.build, RETURNS)
+    print(f"{'private-topic replay (asyncio items/s)':38}{aio_rate:12.0f}{cpp_rate:12.0f}"
+          f"{aio_rate / cpp_rate:13.2f}x   ({dropped} dropped)")
+    loop_rate = bare_loop(RETURNS)
+    print(f"{'bare Python loop (items/s)':38}{loop_rate:12.0f}")
+    print(f"callbacks / bare loop {rate / loop_rate:.2f}x, "
+          f"asyncio / bare loop {aio_rate / loop_rate:.2f}x")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 #include "pycallback.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "pyrecords.h"
@@ -90,8 +93,18 @@ const std::string *CallbackNames() {
     return names;
 }
 
+// An int argument of an event, with its name.
+struct TEventInt {
+    const char *pszName;
+    int nValue;
+};
+
 py::object ToPython(int nValue) {
     return py::int_(nValue);
+}
+py::object ToPython(const TEventInt &value) {
+    return std::strcmp(value.pszName, "reason") == 0 ? ReasonToPython(value.nValue)
+                                                     : py::int_(value.nValue);
 }
 py::object ToPython(bool bValue) {
     return py::bool_(bValue);
@@ -101,7 +114,64 @@ py::object ToPython(TRecord *const &pRecord) {
     return RecordToPython(pRecord);
 }
 
+// The record of a queued return, from its bytes.
+typedef py::object (*TConvert)(const char *pBytes);
+template <class TRecord>
+py::object ConvertRecord(const char *pBytes) {
+    TRecord record;
+    std::memcpy(&record, pBytes, sizeof(record));
+    return RecordToPython(&record);
+}
+
+// Per slot: the converter of its record, for the returns that may be queued.
+const TConvert *Converters() {
+    static const TConvert converters[] = {
+#define OVIX_PY_EVENT0(Name) nullptr,
+#define OVIX_PY_EVENT1(Name, a) nullptr,
+#define OVIX_PY_EVENT2(Name, a, b) nullptr,
+#define OVIX_PY_ERROR(Name) nullptr,
+#define OVIX_PY_RSP(Name, Record) nullptr,
+#define OVIX_PY_RTN(Name, Record) &ConvertRecord<CFTDOvix##Record##Field>,
+#define OVIX_PY_ERR_RTN(Name, Record) &ConvertRecord<CFTDOvix##Record##Field>,
+#include "pycalls.h"
+#include "pycallsundef.h"
+    };
+    return converters;
+}
+
+bool IsErrorReturn(int nSlot) {
+    static const bool errorReturns[] = {
+#define OVIX_PY_EVENT0(Name) false,
+#define OVIX_PY_EVENT1(Name, a) false,
+#define OVIX_PY_EVENT2(Name, a, b) false,
+#define OVIX_PY_ERROR(Name) false,
+#define OVIX_PY_RSP(Name, Record) false,
+#define OVIX_PY_RTN(Name, Record) false,
+#define OVIX_PY_ERR_RTN(Name, Record) true,
+#include "pycalls.h"
+#include "pycallsundef.h"
+    };
+    return errorReturns[nSlot];
+}
+
 }  // namespace
+
+py::object ReasonToPython(int nReason) {
+    static py::object *pReason = nullptr;  // under the GIL, kept to the end
+    if (pReason == nullptr) {
+        pReason = new py::object(py::module_::import("ovixtrader.codes").attr("Reason"));
+    }
+    const py::int_ value(nReason);
+    PyObject *pMember = PyObject_CallOneArg(pReason->ptr(), value.ptr());
+    if (pMember != nullptr) {
+        return py::reinterpret_steal<py::object>(pMember);
+    }
+    if (!PyErr_ExceptionMatches(PyExc_ValueError)) {
+        throw py::error_already_set();
+    }
+    PyErr_Clear();
+    return value;
+}
 
 std::string PySnakeCase(const char *pszName) {
     return SnakeCase(pszName);
@@ -124,11 +194,93 @@ void CPyCallbackAdapter::Bind(py::object callback) {
         methods[i] = method;
         nBound |= std::uint64_t(1) << i;
     }
+    m_nBound.store(0, std::memory_order_release);
     m_callback = callback;
     for (int i = 0; i < SLOT_COUNT; i++) {
         m_methods[i] = methods[i];
     }
     m_nBound.store(nBound, std::memory_order_release);
+}
+
+int CPyCallbackAdapter::Traverse(visitproc visit, void *arg) {
+    Py_VISIT(m_callback.ptr());
+    for (const py::object &method : m_methods) {
+        Py_VISIT(method.ptr());
+    }
+    return 0;
+}
+
+void CPyCallbackAdapter::NotePackage(int nSlot, int nTopicID) {
+    m_nPackageTopic = nSlot == SLOT_OnPackageStart ? nTopicID : 0;
+}
+
+void CPyCallbackAdapter::QueueReturns(int nWakeFd, int nLimit) {
+    std::lock_guard<std::mutex> guard(m_queueLock);
+    m_nQueueLimit = nLimit > 0 ? static_cast<size_t>(nLimit) : 1;
+    m_nWakeFd.store(nWakeFd, std::memory_order_release);
+    m_queueTaken.notify_all();
+}
+
+bool CPyCallbackAdapter::Queue(int nSlot, const void *pRecord, size_t nSize,
+                               const CFTDOvixRspInfoField *pRspInfo) {
+    if (m_nWakeFd.load(std::memory_order_acquire) < 0) {
+        return false;
+    }
+    TQueued item;
+    item.nSlot = nSlot;
+    item.nTopicID = m_nPackageTopic;
+    item.bRecord = pRecord != nullptr;
+    if (pRecord != nullptr) {
+        item.sRecord.assign(static_cast<const char *>(pRecord), nSize);
+    }
+    item.bRspInfo = pRspInfo != nullptr;
+    if (pRspInfo != nullptr) {
+        item.rspInfo = *pRspInfo;
+    }
+    int nWakeFd = -1;
+    {
+        // A full queue holds the worker back until the loop takes it: the
+        // front's packages wait in the connection rather than being lost.
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        m_queueTaken.wait(
+            lock, [this] { return m_queue.size() < m_nQueueLimit || m_nWakeFd.load() < 0; });
+        if (m_nWakeFd.load() < 0) {
+            return true;  // the queue was stopped meanwhile: the object is ending
+        }
+        if (m_queue.empty()) {
+            nWakeFd = m_nWakeFd.load();
+        }
+        m_queue.push_back(std::move(item));
+    }
+    if (nWakeFd >= 0) {
+        // One byte wakes the loop, which then takes all that came meanwhile;
+        // a full pipe means a wake is pending already.
+        const char chWake = 1;
+        (void)!::write(nWakeFd, &chWake, 1);
+    }
+    return true;
+}
+
+py::list CPyCallbackAdapter::TakeReturns() {
+    std::deque<TQueued> queue;
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        queue.swap(m_queue);
+        m_queueTaken.notify_all();
+    }
+    const std::string *pNames = CallbackNames();
+    const TConvert *pConverters = Converters();
+    py::list returns(queue.size());
+    size_t nIndex = 0;
+    for (const TQueued &item : queue) {
+        const py::object record =
+            item.bRecord ? pConverters[item.nSlot](item.sRecord.data()) : py::none();
+        const py::object rspInfo = item.bRspInfo ? RecordToPython(&item.rspInfo) : py::none();
+        const py::object name =
+            IsErrorReturn(item.nSlot) ? py::object(py::str(pNames[item.nSlot])) : py::none();
+        returns[nIndex++] = py::make_tuple(item.nTopicID, name, record, rspInfo);
+    }
+    return returns;
 }
 
 bool CPyCallbackAdapter::IsDispatching(const CPyTraderApi *pOwner) {
@@ -159,7 +311,11 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
         try {
             method(ToPython(values)...);
         } catch (py::error_already_set &error) {
-            error.discard_as_unraisable(method);
+            const bool bExit =
+                error.matches(PyExc_SystemExit) || error.matches(PyExc_KeyboardInterrupt);
+            if (!bExit || !pKeep->KeepExit(error)) {
+                error.discard_as_unraisable(method);
+            }
         } catch (const std::exception &error) {
             PyErr_SetString(PyExc_RuntimeError, error.what());
             PyErr_WriteUnraisable(method.ptr());
@@ -172,12 +328,13 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
     void CPyCallbackAdapter::Name() { \
         Dispatch(SLOT_##Name);        \
     }
-#define OVIX_PY_EVENT1(Name, a)            \
-    void CPyCallbackAdapter::Name(int a) { \
-        Dispatch(SLOT_##Name, a);          \
+#define OVIX_PY_EVENT1(Name, a)                  \
+    void CPyCallbackAdapter::Name(int a) {       \
+        Dispatch(SLOT_##Name, TEventInt{#a, a}); \
     }
 #define OVIX_PY_EVENT2(Name, a, b)                \
     void CPyCallbackAdapter::Name(int a, int b) { \
+        NotePackage(SLOT_##Name, a);              \
         Dispatch(SLOT_##Name, a, b);              \
     }
 #define OVIX_PY_ERROR(Name)                                                                       \
@@ -189,14 +346,18 @@ void CPyCallbackAdapter::Dispatch(int nSlot, const TValues &...values) {
                                   CFTDOvixRspInfoField *pRspInfo, int nRequestID, bool bIsLast) { \
         Dispatch(SLOT_##Name, pRecord, pRspInfo, nRequestID, bIsLast);                            \
     }
-#define OVIX_PY_RTN(Name, Record)                                     \
-    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord) { \
-        Dispatch(SLOT_##Name, pRecord);                               \
+#define OVIX_PY_RTN(Name, Record)                                      \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord) {  \
+        if (!Queue(SLOT_##Name, pRecord, sizeof(*pRecord), nullptr)) { \
+            Dispatch(SLOT_##Name, pRecord);                            \
+        }                                                              \
     }
-#define OVIX_PY_ERR_RTN(Name, Record)                               \
-    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord, \
-                                  CFTDOvixRspInfoField *pRspInfo) { \
-        Dispatch(SLOT_##Name, pRecord, pRspInfo);                   \
+#define OVIX_PY_ERR_RTN(Name, Record)                                   \
+    void CPyCallbackAdapter::Name(CFTDOvix##Record##Field *pRecord,     \
+                                  CFTDOvixRspInfoField *pRspInfo) {     \
+        if (!Queue(SLOT_##Name, pRecord, sizeof(*pRecord), pRspInfo)) { \
+            Dispatch(SLOT_##Name, pRecord, pRspInfo);                   \
+        }                                                               \
     }
 #include "pycalls.h"
 #include "pycallsundef.h"

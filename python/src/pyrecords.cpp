@@ -1,11 +1,14 @@
 #include "pyrecords.h"
 
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "pyvalues.h"
 
 namespace py = pybind11;
 
@@ -86,24 +89,14 @@ char EncodeChar(const char *pszMember, py::handle value) {
 }
 
 int EncodeInt(const char *pszMember, py::handle value) {
-    if (!py::isinstance<py::int_>(value)) {
-        throw py::type_error(std::string(pszMember) + " takes an int");
-    }
-    const long long nValue = value.cast<long long>();
-    if (nValue < INT32_MIN || nValue > INT32_MAX) {
-        throw py::value_error(std::string(pszMember) + " takes a 32-bit int");
-    }
-    return static_cast<int>(nValue);
+    return static_cast<int>(IntValue(pszMember, value, INT32_MIN, INT32_MAX));
 }
 
 double EncodeDouble(const char *pszMember, py::handle value) {
     if (value.is_none()) {
         return DBL_MAX;
     }
-    if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value)) {
-        throw py::type_error(std::string(pszMember) + " takes a float, or None for no value");
-    }
-    return value.cast<double>();
+    return FiniteValue(pszMember, value);
 }
 
 bool IsPassword(const std::string &sMember) {
@@ -172,6 +165,10 @@ private:
     };
     typedef std::vector<TMember> TMembers;
 
+    // A record of the (name, value) items of a dict, unnamed members zero.
+    static TRecord FromItems(const TMembers &members, const py::dict &items);
+    static py::dict ToDict(const TMembers &members, const TRecord &record);
+
     template <class TGet, class TSet>
     void Add(const char *pszMember, const char *pszKind, size_t nSize, TGet get, TSet set) {
         m_class.def_property(pszMember, get, set);
@@ -185,34 +182,52 @@ private:
 };
 
 template <class TRecord>
+TRecord CRecordBinder<TRecord>::FromItems(const TMembers &members, const py::dict &items) {
+    TRecord record;
+    std::memset(&record, 0, sizeof(record));
+    for (const auto &item : items) {
+        const std::string sName = py::str(item.first);
+        const TMember *pFound = nullptr;
+        for (const TMember &member : members) {
+            pFound = member.sName == sName ? &member : pFound;
+        }
+        if (pFound == nullptr) {
+            throw py::type_error("no member " + sName);
+        }
+        pFound->set(record, item.second);
+    }
+    return record;
+}
+
+template <class TRecord>
+py::dict CRecordBinder<TRecord>::ToDict(const TMembers &members, const TRecord &record) {
+    py::dict values;
+    for (const TMember &member : members) {
+        values[member.sName.c_str()] = member.get(record);
+    }
+    return values;
+}
+
+template <class TRecord>
 void CRecordBinder<TRecord>::Finish() {
     const std::shared_ptr<const TMembers> pMembers = m_pMembers;
     m_class.attr("_members") = py::tuple(m_layout);
-    m_class.def(py::init([pMembers](py::kwargs kwargs) {
-        TRecord record;
-        std::memset(&record, 0, sizeof(record));
-        for (const auto &item : kwargs) {
-            const std::string sName = py::str(item.first);
-            const TMember *pFound = nullptr;
-            for (const TMember &member : *pMembers) {
-                pFound = member.sName == sName ? &member : pFound;
-            }
-            if (pFound == nullptr) {
-                throw py::type_error("no member " + sName);
-            }
-            pFound->set(record, item.second);
-        }
-        return record;
-    }));
+    m_class.def(py::init([pMembers](py::kwargs kwargs) { return FromItems(*pMembers, kwargs); }));
+    // Pickled as its members' values, which any build of the package reads.
+    m_class.def(py::pickle([pMembers](const TRecord &record) { return ToDict(*pMembers, record); },
+                           [pMembers](py::dict values) { return FromItems(*pMembers, values); }));
     m_class.def(
-        "to_dict",
+        "__iter__",
         [pMembers](const TRecord &record) {
-            py::dict values;
+            py::list items;
             for (const TMember &member : *pMembers) {
-                values[member.sName.c_str()] = member.get(record);
+                items.append(py::make_tuple(member.sName, member.get(record)));
             }
-            return values;
+            return py::iter(items);
         },
+        "The (name, value) pairs in record order: dict(record) is to_dict().");
+    m_class.def(
+        "to_dict", [pMembers](const TRecord &record) { return ToDict(*pMembers, record); },
         "The members and their values, in record order.");
     m_class.def("__repr__", [pMembers](py::object self) {
         const TRecord &record = self.cast<const TRecord &>();

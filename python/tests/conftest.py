@@ -45,12 +45,12 @@ class FrontSim:
         self.process = None
         self.start()
 
-    def start(self):
+    def start(self, port=0):
         self.process = subprocess.Popen(
             [
                 os.environ["OVIX_FRONTSIM"],
                 "--config", os.path.join(HERE, "frontsim.toml"),
-                "--listen", "127.0.0.1:0",
+                "--listen", f"127.0.0.1:{port}",
                 "--admin", "127.0.0.1:0",
                 "--state", str(self.folder / "state.db"),
                 "--log", str(self.folder / "frontsim.log"),
@@ -64,6 +64,13 @@ class FrontSim:
         assert port and admin_port, listening + admin
         self.front = f"tcp://127.0.0.1:{port.group(1)}"
         self.admin_url = f"http://127.0.0.1:{admin_port.group(1)}/command"
+
+    def restart(self):
+        """Stops the simulator and starts it again on the same port, with
+        the state it stored."""
+        port = self.front.rsplit(":", 1)[1]
+        self.stop()
+        self.start(port)
 
     def admin(self, line):
         request = urllib.request.Request(

@@ -129,3 +129,73 @@ def test_close_ends_the_topic_iterators(frontsim, tmp_path):
 
     items = run(scenario())
     assert any(isinstance(item, ovixtrader.OrderField) for item in items)
+
+
+async def wait_until(predicate, timeout=10.0):
+    deadline = asyncio.get_running_loop().time() + timeout
+    while not predicate():
+        assert asyncio.get_running_loop().time() < deadline, "condition not met in time"
+        await asyncio.sleep(0.005)
+
+
+def test_a_topic_nobody_reads_keeps_its_newest_returns_and_counts_the_others(frontsim, tmp_path):
+    async def scenario():
+        async with aio.AsyncTraderApi(str(tmp_path) + "/", fronts=[frontsim.front],
+                                      private=ovixtrader.ResumeType.RESTART,
+                                      login=login_record(), topic_buffer=3) as api:
+            sent = [(await api.order_insert(order_record(price=4990.0 + n))).OrderSysID
+                    for n in range(5)]
+            topic = api.private_topic()
+            await wait_until(lambda: topic.dropped == 2)
+            kept = []
+            async for order in topic:
+                kept.append(order.OrderSysID)
+                if len(kept) == 3:
+                    return sent, kept, topic.size
+
+    sent, kept, size = run(scenario())
+    assert kept == sent[2:] and size == 3
+
+
+def test_after_a_simulator_restart_the_loss_is_awaited_and_the_login_made_again(
+        frontsim, tmp_path):
+    async def scenario():
+        async with aio.AsyncTraderApi(str(tmp_path) + "/", fronts=[frontsim.front],
+                                      private=ovixtrader.ResumeType.RESUME,
+                                      login=login_record()) as api:
+            first = await api.wait_logged_in()
+            before = await api.order_insert(order_record())
+            lost = asyncio.ensure_future(api.wait_connection_lost())
+            await asyncio.sleep(0)
+            assert not lost.done()
+            await asyncio.get_running_loop().run_in_executor(None, frontsim.restart)
+            reason = await lost
+            assert not api.connected
+            await api.wait_connected()  # the library tries again 5 s later
+            second = await api.wait_logged_in()  # the helper logged in by itself
+            after = await api.order_insert(order_record())
+            return reason, first, second, before.OrderSysID, after.OrderSysID
+
+    reason, first, second, before, after = run(scenario())
+    assert reason is ovixtrader.Reason.READ_FAILED
+    assert first.UserID == second.UserID == "u1" and second is not first
+    assert after and after != before
+
+
+def test_close_fails_pending_and_later_requests_with_no_reason(frontsim, tmp_path):
+    async def scenario():
+        api = connect(frontsim, tmp_path)
+        await api.start()
+        await api.login(login_record())
+        frontsim.admin("silence on")
+        pending = asyncio.ensure_future(api.order_insert(order_record()))
+        await asyncio.sleep(0.05)
+        await api.close()
+        with pytest.raises(aio.ConnectionLost) as failed:
+            await pending
+        with pytest.raises(aio.ConnectionLost) as later:
+            await api.qry_order(ovixtrader.QryOrderField())
+        assert await api.wait_connection_lost() is None  # no loss before the close
+        return failed.value.reason, later.value.reason
+
+    assert run(scenario()) == (None, None)

@@ -59,7 +59,7 @@ class Callback(ovixtrader.TraderCallback):
         raise KeyError("from on_rsp_user_login")
     def on_rsp_qry_investor_account(self, record, rsp_info, request_id, is_last):
         done.set()
-        raise SystemExit(3)  # reported too: a callback does not end the process
+        raise SystemExit(3)  # kept for a join() that never comes: reported at the release
 api = ovixtrader.TraderApi(sys.argv[2])
 api.set_callback(Callback())
 api.add_front(sys.argv[1])

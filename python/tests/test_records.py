@@ -3,7 +3,11 @@ what the library receives from Python is what Python set."""
 
 import copy
 import os
+import pickle
 import re
+import subprocess
+import sys
+import types
 
 import pytest
 
@@ -34,7 +38,8 @@ def test_every_member_round_trips_through_keywords_and_dict(cls):
     record = cls(**values)
     assert record.to_dict() == values
     assert list(record.to_dict()) == [name for name, _, _ in cls._members]
-    assert cls(**record.to_dict()) == record
+    assert cls(**record.to_dict()) == record and dict(record) == values
+    assert pickle.loads(pickle.dumps(record)) == record
     assert copy.copy(record) == record and copy.copy(record) is not record
     changed = cls(**values)
     name, kind, size = cls._members[-1]
@@ -45,7 +50,30 @@ def test_every_member_round_trips_through_keywords_and_dict(cls):
 def test_all_records_of_the_header_are_classes():
     assert len(RECORDS) == 61
     assert ovixtrader.InputOrderField.FID == 0x3007
-    assert ovixtrader.InputOrderField.__doc__ == "输入报单"
+
+
+def test_every_record_and_member_carries_the_line_of_the_header():
+    assert ovixtrader.InputOrderField.__doc__ == "输入报单 (order insertion)"
+    assert ovixtrader.InputOrderField.LimitPrice.__doc__ == "limit price"
+    for cls in RECORDS:
+        assert re.fullmatch(r".+ \(.+\)", cls.__doc__), cls.__name__
+        for name, _, _ in cls._members:
+            assert getattr(cls, name).__doc__, (cls.__name__, name)
+    assert ovixtrader.__version__ == "1.23"
+
+
+def test_records_to_frame_hands_pandas_one_dict_per_record_and_needs_it_only_then(monkeypatch):
+    made = []
+    fake = types.ModuleType("pandas")
+    fake.DataFrame = lambda rows: made.append(rows) or "frame"
+    monkeypatch.setitem(sys.modules, "pandas", fake)
+    orders = [ovixtrader.OrderField(OrderSysID=str(n), Volume=n) for n in (1, 2)]
+    assert ovixtrader.records_to_frame(iter(orders)) == "frame"
+    assert made == [[order.to_dict() for order in orders]]
+    assert list(made[0][0])[:3] == ["BrokerID", "ExchangeID", "OrderSysID"]
+    monkeypatch.delitem(sys.modules, "pandas")
+    check = "import sys, ovixtrader, ovixtrader.aio; assert 'pandas' not in sys.modules"
+    assert subprocess.run([sys.executable, "-c", check]).returncode == 0
 
 
 def test_a_new_record_is_all_zero():
@@ -64,10 +92,18 @@ def test_a_new_record_is_all_zero():
         ("BrokerID", 1, TypeError),
         ("Direction", "01", ValueError),
         ("Direction", "\u4e00", ValueError),
-        ("Volume", 2**31, ValueError),
+        ("Volume", 2**31, OverflowError),
+        ("Volume", -2**31 - 1, OverflowError),
+        ("Volume", 2**64, OverflowError),
+        ("Volume", -2**200, OverflowError),
+        ("Volume", True, TypeError),
         ("Volume", "2", TypeError),
         ("Volume", 2.0, TypeError),
         ("LimitPrice", "5000", TypeError),
+        ("LimitPrice", True, TypeError),
+        ("LimitPrice", float("nan"), ValueError),
+        ("LimitPrice", float("inf"), ValueError),
+        ("LimitPrice", 10**400, OverflowError),
     ],
 )
 def test_values_that_do_not_fit_are_refused(member, value, error):

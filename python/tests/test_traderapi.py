@@ -1,6 +1,13 @@
 """TraderApi end to end against ovix-frontsim on loopback: login, the road of
 an order with its returns, a cancel, a query chain, a reconnection."""
 
+import logging
+import socket
+import subprocess
+import sys
+
+import pytest
+
 import ovixtrader
 from conftest import wait_for
 from ovixtrader import codes
@@ -89,7 +96,7 @@ def test_after_a_lost_connection_the_library_reconnects_and_logs_in_again(client
     client = clients.logged_in("u1")
     assert frontsim.admin("close all")["ok"]
     _, reason = client.callback.wait("lost")
-    assert reason == ovixtrader.Reason.READ_FAILED
+    assert reason is ovixtrader.Reason.READ_FAILED  # a Reason, not a bare int
     assert "closed the connection" in ovixtrader.reason_text(reason)
     assert client.api.req_order_insert(ovixtrader.InputOrderField(), 1) == -1
     # The library waits 5 s before it tries the fronts again.
@@ -134,3 +141,99 @@ def test_a_record_of_the_wrong_type_is_refused(tmp_path):
         except TypeError:
             return
     raise AssertionError("a query record was taken for an order")
+
+
+def test_on_connection_lost_names_the_reason_and_unknown_ones_stay_ints():
+    assert ovixtrader.as_reason(0x1001) is ovixtrader.Reason.READ_FAILED
+    unknown = ovixtrader.as_reason(0x7777)
+    assert type(unknown) is int and unknown == 0x7777
+
+
+@pytest.mark.parametrize(
+    "call, error",
+    [
+        (lambda api: ovixtrader.TraderApi("flow\0/"), ValueError),
+        (lambda api: api.add_front("tcp://127.0.0.1:1\0tcp://127.0.0.1:2"), ValueError),
+        (lambda api: api.add_name_server("tcp://127.0.0.1:1\0"), ValueError),
+        (lambda api: api.open_request_log("request\0.log"), ValueError),
+        (lambda api: api.open_diagnostic_log(b"diagnostic\0.log"), ValueError),
+        (lambda api: api.set_certificate_files("c.pem", "k.pem", "ca.pem", "key\0password"),
+         ValueError),
+        (lambda api: api.req_qry_order(ovixtrader.QryOrderField(), 2**64), OverflowError),
+        (lambda api: api.req_qry_order(ovixtrader.QryOrderField(), -2**31 - 1), OverflowError),
+        (lambda api: api.req_qry_order(ovixtrader.QryOrderField(), True), TypeError),
+        (lambda api: api.set_heartbeat_timeout(-1), OverflowError),
+        (lambda api: api.set_heartbeat_timeout(2**70), OverflowError),
+        (lambda api: api.subscribe_private(7), ValueError),
+        (lambda api: api.subscribe_public(-1), ValueError),
+        (lambda api: api.subscribe_user(1.0), TypeError),
+    ],
+)
+def test_arguments_that_the_library_would_misread_are_refused(tmp_path, call, error):
+    with ovixtrader.TraderApi(str(tmp_path) + "/") as api:
+        with pytest.raises(error):
+            call(api)
+        for resume_type in ovixtrader.ResumeType:
+            api.subscribe_private(resume_type)
+
+
+def test_the_diagnostic_lines_go_to_the_ovixtrader_logger(frontsim, tmp_path, caplog):
+    caplog.set_level(logging.INFO, logger="ovixtrader")
+    refused = socket.socket()  # a loopback port that nothing listens on
+    refused.bind(("127.0.0.1", 0))
+    closed_front = f"tcp://127.0.0.1:{refused.getsockname()[1]}"
+    refused.close()
+    with ovixtrader.TraderApi(str(tmp_path) + "/") as api:
+        assert api.log_diagnostics() == 0
+        api.add_front(closed_front)
+        api.add_front(frontsim.front)
+        api.init()
+        lines = lambda level: [r.getMessage() for r in caplog.records  # noqa: E731
+                               if r.name == "ovixtrader" and r.levelno == level]
+        assert wait_for(lambda: any(line.endswith(frontsim.front + ",connected")
+                                    for line in lines(logging.INFO)))
+        assert any(closed_front + ",not connected: " in line and "refused" in line
+                   for line in lines(logging.WARNING))
+
+
+STDOUT_SCRIPT = """
+import sys, ovixtrader
+print("before", flush=True)
+api = ovixtrader.TraderApi(sys.argv[1])
+with ovixtrader.redirect_library_stdout(sys.argv[2]):
+    api.init()
+print("after")
+api.release()
+"""
+
+
+def test_the_librarys_line_is_kept_off_standard_output(tmp_path):
+    kept = tmp_path / "library.out"
+    run = subprocess.run([sys.executable, "-c", STDOUT_SCRIPT, str(tmp_path) + "/", str(kept)],
+                         capture_output=True, text=True, timeout=30)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "before\nafter\n"
+    assert kept.read_text().startswith("pSvc=tcp://127.0.0.1:")
+
+
+ADDRESSES = ["tcp://127.0.0.1:17001", "ssl://localhost:1", "tcp://a-b.example:65535/x", "",
+             "127.0.0.1:1", "udp://1.2.3.4:5", "tcp:/x", "tcp://-a:1", "tcp://a..b:1",
+             "tcp://a-.b:1", "tcp://300.1.1.1:1", "tcp://:1", "tcp://host", "tcp://host:",
+             "tcp://host:/x", "tcp://host:12a", "tcp://host:0", "tcp://host:70000",
+             "tcp://h\u00e9:1", "tcp://" + "a" * 64 + ":1"]
+
+
+def test_an_address_the_library_refuses_raises_with_its_reason(tmp_path, capfd):
+    with ovixtrader.TraderApi(str(tmp_path) + "/") as api:
+        for address in ADDRESSES:
+            capfd.readouterr()
+            ovixtrader._ovixtrader.TraderApi.add_front(api, address)  # the library alone
+            said = capfd.readouterr().err
+            try:
+                api.add_front(address)
+            except ValueError as error:
+                assert said == f'Address "{address}" refused: {str(error).split(": ", 1)[1]}\n'
+            else:
+                assert said == "", (address, said)
+        with pytest.raises(ValueError, match="no port"):
+            api.add_name_server("tcp://127.0.0.1")

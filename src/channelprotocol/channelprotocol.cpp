@@ -1,5 +1,6 @@
 #include "channelprotocol/channelprotocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "network/channel.h"
@@ -81,8 +82,9 @@ int CChannelProtocol::Flush() {
     const int nResult = WriteCache();
     if (nResult < 0) {
         NotifyError(EVENT_WRITE_FAILED, 0, this);
+        return nResult;
     }
-    return nResult;
+    return 0;
 }
 
 void CChannelProtocol::WriteAhead() {
@@ -94,6 +96,7 @@ void CChannelProtocol::WriteAhead() {
 
 int CChannelProtocol::WriteCache() {
     m_bWaitWritable = false;
+    int nTotal = 0;
     for (int i = 0; i < MAX_WRITES_PER_FLUSH; i++) {
         int nCount = 0;
         const char *pData = m_sendCache.Peek(MAX_WRITE_SIZE, &nCount);
@@ -106,20 +109,27 @@ int CChannelProtocol::WriteCache() {
             return nWritten;
         }
         m_sendCache.Consume(nWritten);
+        nTotal += nWritten;
         if (nWritten < nCount) {
             m_bWaitWritable = true;
             break;
         }
     }
-    return 0;
+    return nTotal;
 }
 
-int CChannelProtocol::Drain(unsigned int nLimitMs) {
+int CChannelProtocol::Drain(unsigned int nLimitMs, unsigned int nStallLimitMs) {
     const unsigned int nStart = OsMonotonicMillisecondClock();
+    unsigned int nLastTaken = nStart;
+    int nLastUnacknowledged = 0;
     for (;;) {
-        const int nResult = Flush();
-        if (nResult < 0) {
-            return nResult;
+        int nWritten = 0;
+        if (m_pChannel->CheckConnection()) {
+            nWritten = WriteCache();
+            if (nWritten < 0) {
+                NotifyError(EVENT_WRITE_FAILED, 0, this);
+                return nWritten;
+            }
         }
         // Written is not yet delivered: closing a socket with input left
         // unread resets the connection, and the system then drops what the
@@ -127,28 +137,36 @@ int CChannelProtocol::Drain(unsigned int nLimitMs) {
         // belong to another socket by now: it is not asked.)
         const bool bCached = !m_sendCache.IsEmpty();
         const bool bConnected = m_pChannel->IsConnected();
-        if (!bCached) {
-            const int nUnacknowledged = bConnected ? OsUnacknowledgedBytes(m_pChannel->GetId()) : 0;
-            if (nUnacknowledged < 0) {
-                return AwaitPeerEnd(nStart, nLimitMs);
-            }
-            if (nUnacknowledged == 0) {
-                return 0;
-            }
+        const int nUnacknowledged = bConnected ? OsUnacknowledgedBytes(m_pChannel->GetId()) : 0;
+        if (!bCached && nUnacknowledged == 0) {
+            return 0;
         }
-        const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
-        if (nElapsed >= nLimitMs || !bConnected) {
+        // The peer takes bytes while the socket has room for more of the
+        // cache or while what it had not acknowledged shrinks.
+        const unsigned int nNow = OsMonotonicMillisecondClock();
+        if (nWritten > 0 || nUnacknowledged < nLastUnacknowledged) {
+            nLastTaken = nNow;
+        }
+        nLastUnacknowledged = nUnacknowledged;
+        const unsigned int nElapsed = nNow - nStart;
+        const unsigned int nStalled = nNow - nLastTaken;
+        if (!bConnected || nElapsed >= nLimitMs || nStalled >= nStallLimitMs) {
             return 1;
         }
+        const unsigned int nWait = std::min(nLimitMs - nElapsed, nStallLimitMs - nStalled);
+        if (!bCached && nUnacknowledged < 0) {
+            return AwaitPeerEnd(nWait);
+        }
         if (bCached) {
-            OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nLimitMs - nElapsed));
+            OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nWait));
         } else {
             OsSleepMilliseconds(1);  // acknowledgements raise no socket event
         }
     }
 }
 
-int CChannelProtocol::AwaitPeerEnd(unsigned int nStart, unsigned int nLimitMs) {
+int CChannelProtocol::AwaitPeerEnd(unsigned int nWaitMs) {
+    const unsigned int nStart = OsMonotonicMillisecondClock();
     const int nSocket = m_pChannel->GetId();
     if (!OsShutdownSending(nSocket)) {
         return 1;
@@ -165,11 +183,11 @@ int CChannelProtocol::AwaitPeerEnd(unsigned int nStart, unsigned int nLimitMs) {
             return 1;  // a reset: what the peer had not read yet is lost
         }
         const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
-        if (nElapsed >= nLimitMs) {
+        if (nElapsed >= nWaitMs) {
             return 1;
         }
         if (nRead < 0) {
-            OsWaitReadable(nSocket, static_cast<int>(nLimitMs - nElapsed));
+            OsWaitReadable(nSocket, static_cast<int>(nWaitMs - nElapsed));
         }
     }
 }

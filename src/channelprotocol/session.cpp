@@ -16,7 +16,8 @@ CSession::CSession(CReactor *pReactor, CChannel *pChannel, int nRecvBufferSize)
       m_pChannel(pChannel),
       m_pChannelProtocol(nullptr),
       m_pCallback(nullptr),
-      m_nCloseLimitMs(ORDERLY_CLOSE_LIMIT_MS) {
+      m_nCloseLimitMs(ORDERLY_CLOSE_LIMIT_MS),
+      m_nCloseStallLimitMs(ORDERLY_CLOSE_LIMIT_MS) {
     if (pChannel == nullptr) {
         DESIGN_ERROR("CXTPControl can't use NULL channel");
     }
@@ -51,7 +52,7 @@ void CSession::GetIds(int *pReadId, int *pWriteId) {
 
 int CSession::Disconnect(int nReason) {
     if (nReason == SESSION_REASON_ORDERLY) {
-        const int nResult = m_pChannelProtocol->Drain(m_nCloseLimitMs);
+        const int nResult = m_pChannelProtocol->Drain(m_nCloseLimitMs, m_nCloseStallLimitMs);
         if (nResult < 0) {
             return nResult;  // the write failure has disconnected and destroyed the session
         }

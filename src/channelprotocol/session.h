@@ -49,11 +49,16 @@ public:
     // Closes the connection, tells the callback and destroys the session.
     // Reason 0 first writes all pending output and waits until the peer has
     // acknowledged it, on the calling thread for at most the orderly close
-    // limit; output the peer has not taken by then may be lost, and the close
-    // is reported with reason 0x1002. When writing fails the session has
+    // limit, and at most its stall limit while the peer takes nothing;
+    // output the peer has not taken by then may be lost, and the close is
+    // reported with reason 0x1002. When writing fails the session has
     // already gone with reason 0x1002 and the result is negative.
     virtual int Disconnect(int nReason);
-    void SetOrderlyCloseLimit(unsigned int nMilliseconds) { m_nCloseLimitMs = nMilliseconds; }
+    // The stall limit is the whole limit unless given.
+    void SetOrderlyCloseLimit(unsigned int nMilliseconds, unsigned int nStallMilliseconds = 0) {
+        m_nCloseLimitMs = nMilliseconds;
+        m_nCloseStallLimitMs = nStallMilliseconds != 0 ? nStallMilliseconds : nMilliseconds;
+    }
 
     unsigned int GetSessionID() const { return m_nSessionId; }
     CChannel *GetChannel() const { return m_pChannel; }
@@ -70,4 +75,5 @@ private:
     CChannelProtocol *m_pChannelProtocol;
     CSessionCallback *m_pCallback;
     unsigned int m_nCloseLimitMs;
+    unsigned int m_nCloseStallLimitMs;
 };

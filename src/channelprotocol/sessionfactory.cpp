@@ -184,7 +184,7 @@ void CSessionFactory::Stop() {
     m_connectReactor.Join();
     for (const std::vector<CSession *> &bucket : m_table) {
         for (CSession *pSession : bucket) {
-            pSession->SetOrderlyCloseLimit(STOP_CLOSE_LIMIT_MS);
+            pSession->SetOrderlyCloseLimit(STOP_CLOSE_LIMIT_MS, STOP_CLOSE_STALL_LIMIT_MS);
         }
     }
     DisconnectAll(SESSION_REASON_ORDERLY);

@@ -77,16 +77,19 @@ public:
 
     void OnTimer(int nTimerId) override;
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
-    // How long Stop's orderly close of a session waits for the peer to take
-    // what is still queued.
-    static const unsigned int STOP_CLOSE_LIMIT_MS = 200;
+    // How long Stop's orderly close of a session writes what is still queued
+    // while the peer takes it, and how long it waits for a peer that takes
+    // nothing (more than a short pause of its reading, less than a second).
+    static const unsigned int STOP_CLOSE_LIMIT_MS = 3000;
+    static const unsigned int STOP_CLOSE_STALL_LIMIT_MS = 700;
 
     // Starts the connect thread and the first pass over the fronts.
     virtual void Start();
     // Stops the connect thread, whose attempt in progress gives up within
     // CClient::ABANDON_CHECK_MS (a host name being resolved is waited for),
-    // then disconnects every session with reason 0, each waiting at most
-    // STOP_CLOSE_LIMIT_MS for its peer. Call it once the main reactor has
+    // then disconnects every session with reason 0, each writing to its peer
+    // for at most STOP_CLOSE_LIMIT_MS, and giving up once the peer has taken
+    // nothing for STOP_CLOSE_STALL_LIMIT_MS. Call it once the main reactor has
     // stopped: a connect result then runs at once on the connect thread.
     void Stop();
     void DisconnectAll(int nReason);

@@ -68,6 +68,10 @@ bool CCachedFlow::IsCacheFull() const {
     return m_nMaxCached > 0 && m_nCount - m_nFirstCachedId >= m_nMaxCached;
 }
 
+bool CCachedFlow::HasRoomFor(int nMessages) const {
+    return m_nMaxCached <= 0 || m_nMaxCached - (m_nCount - m_nFirstCachedId) >= nMessages;
+}
+
 bool CCachedFlow::ReleaseOldest() {
     if (m_nFirstCachedId >= m_nCount) {
         return false;

@@ -53,6 +53,10 @@ protected:
     void NotifyAppended();
     // The held count has reached max cached.
     bool IsCacheFull() const;
+    // nMessages more fit within max cached beside the held ones.
+    bool HasRoomFor(int nMessages) const;
+    // The longest message the flow accepts.
+    int GetDataBlockSize() const { return m_nDataBlockSize; }
     // Releases the oldest held message; false when none is held.
     bool ReleaseOldest();
     // Releases the held messages whose ids are below nId.

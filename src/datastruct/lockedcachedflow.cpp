@@ -1,5 +1,7 @@
 #include "datastruct/lockedcachedflow.h"
 
+#include "utility/fatalerror.h"
+
 CLockedCachedFlow::CLockedCachedFlow(bool bWriteThrough, int nMaxCached, int nDataBlockSize)
     : CCachedFlow(bWriteThrough, nMaxCached, nDataBlockSize),
       m_nPublishedCount(0),
@@ -58,6 +60,34 @@ int CLockedCachedFlow::Append(const void *pData, int nLength) {
         NotifyAppended();
     }
     return nId;
+}
+
+int CLockedCachedFlow::AppendAll(const char *pData, const int *pnLengths, int nCount) {
+    int nFirstId = -1;
+    {
+        CMutexGuard guard(m_appendLock);
+        FreeReleasedMessages();
+        if (nCount < 1 || !HasRoomFor(nCount)) {
+            return -1;
+        }
+        for (int i = 0; i < nCount; i++) {
+            if (pnLengths[i] < 0 || pnLengths[i] > GetDataBlockSize()) {
+                return -1;
+            }
+        }
+        for (int i = 0; i < nCount; i++) {
+            const int nId = AppendMessage(pData, pnLengths[i]);
+            if (nId < 0) {
+                DESIGN_ERROR("the flow refused a message it had room for");
+            }
+            nFirstId = i == 0 ? nId : nFirstId;
+            pData += pnLengths[i];
+        }
+        // Published once: the reader sees all of them or none.
+        m_nPublishedCount.store(nFirstId + nCount, std::memory_order_release);
+    }
+    NotifyAppended();
+    return nFirstId;
 }
 
 int CLockedCachedFlow::Get(int nId, void *pBuffer, int nLength) {

@@ -34,6 +34,10 @@ public:
     bool Truncate(int nCount) override;
     // -1 (nothing changed) when max cached messages are held unread.
     int Append(const void *pData, int nLength) override;
+    // Appends nCount messages that lie one after the other at pData, the
+    // lengths in pnLengths, as one whole that a reader finds complete: the id
+    // of the first, or -1 (nothing changed) when they do not all fit.
+    int AppendAll(const char *pData, const int *pnLengths, int nCount);
     int AttachUnderFlow(CFlow *pFlow) override;
 
 private:

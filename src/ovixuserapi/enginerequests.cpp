@@ -4,6 +4,7 @@
 // thread, which hands it to the connection.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
@@ -37,7 +38,7 @@ int CTraderApiEngine::Request(const char *pszName, unsigned int nTid, const TFie
             ? SendOnSeries(nSeries, m_pReactor->GetClockSource()->GetMonotonicMilliseconds())
             : -1;
     if (nSeries == DIALOG_SERIES) {
-        WriteRequestLog(pszName, nResult, &record, DescriptorOf<TField>());
+        WriteRequestLog(pszName, nResult, &record, 1, DescriptorOf<TField>());
     }
     return nResult;
 }
@@ -62,15 +63,102 @@ int CTraderApiEngine::SendOnSeries(int nSeries, unsigned int nNowMilliseconds) {
     return pFlow->Append(m_requestPackage.Data(), m_requestPackage.Length()) < 0 ? -1 : 0;
 }
 
-void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
-                                       const CFieldDescriptor *pDescriptor) {
+// The records of a list of instrument ids; empty when the list is refused: a
+// null array, a count of 0 or above the most, or an id that is null or leaves
+// no room for its terminating zero.
+static std::vector<CFTDOvixSpecificInstrumentField> InstrumentRecords(
+    const char *const ppInstrumentID[], int nCount) {
+    std::vector<CFTDOvixSpecificInstrumentField> records;
+    if (ppInstrumentID == nullptr || nCount < 1 || nCount > CTraderApiEngine::MAX_INSTRUMENTS) {
+        return records;
+    }
+    records.resize(static_cast<size_t>(nCount));
+    for (int i = 0; i < nCount; i++) {
+        const char *pszId = ppInstrumentID[i];
+        CFTDOvixSpecificInstrumentField &record = records[static_cast<size_t>(i)];
+        std::memset(&record, 0, sizeof(record));
+        size_t nLength = 0;
+        while (pszId != nullptr && nLength < sizeof(record.InstrumentID) &&
+               pszId[nLength] != '\0') {
+            nLength++;
+        }
+        if (pszId == nullptr || nLength == sizeof(record.InstrumentID)) {
+            records.clear();
+            break;
+        }
+        std::memcpy(record.InstrumentID, pszId, nLength);
+    }
+    return records;
+}
+
+int CTraderApiEngine::ReqSubMarketData(const char *const ppInstrumentID[], int nCount) {
+    return RequestInstruments("ReqSubMarketData", TID_ReqSubMarketData, ppInstrumentID, nCount);
+}
+
+int CTraderApiEngine::ReqUnSubMarketData(const char *const ppInstrumentID[], int nCount) {
+    return RequestInstruments("ReqUnSubMarketData", TID_ReqUnSubMarketData, ppInstrumentID, nCount);
+}
+
+// A refused list is logged without records.
+int CTraderApiEngine::RequestInstruments(const char *pszName, unsigned int nTid,
+                                         const char *const ppInstrumentID[], int nCount) {
+    const std::vector<CFTDOvixSpecificInstrumentField> records =
+        InstrumentRecords(ppInstrumentID, nCount);
+    CMutexGuard guard(m_requestLock);
+    const int nResult = records.empty()
+                            ? -1
+                            : SendChain(nTid, records.data(), nCount,
+                                        m_pReactor->GetClockSource()->GetMonotonicMilliseconds());
+    WriteRequestLog(pszName, nResult, records.data(), static_cast<int>(records.size()),
+                    DescriptorOf<CFTDOvixSpecificInstrumentField>());
+    return nResult;
+}
+
+int CTraderApiEngine::SendChain(unsigned int nTid, const CFTDOvixSpecificInstrumentField *pRecords,
+                                int nCount, unsigned int nNowMilliseconds) {
+    if (m_pDialogFlow == nullptr) {
+        return -1;
+    }
+    const int nRate = m_receivers[DIALOG_SERIES]->CheckRate(nNowMilliseconds);
+    if (nRate != 0) {
+        return nRate;
+    }
+    // Each package takes the records that fit it; the last ends the chain.
+    std::vector<char> packages;
+    std::vector<int> lengths;
+    for (int i = 0; i < nCount;) {
+        m_requestPackage.PreparePackage(nTid, FTDC_CHAIN_CONTINUE, 1);
+        const int nFirst = i;
+        while (i < nCount &&
+               m_requestPackage.AddField(DescriptorOf<CFTDOvixSpecificInstrumentField>(),
+                                         &pRecords[i]) >= 0) {
+            i++;
+        }
+        if (i == nFirst) {
+            return -1;  // a record that no package holds
+        }
+        m_requestPackage.SetChain(i == nCount ? FTDC_CHAIN_LAST : FTDC_CHAIN_CONTINUE);
+        m_requestPackage.MakePackage();
+        packages.insert(packages.end(), m_requestPackage.Data(),
+                        m_requestPackage.Data() + m_requestPackage.Length());
+        lengths.push_back(m_requestPackage.Length());
+    }
+    const int nPackages = static_cast<int>(lengths.size());
+    return m_pDialogFlow->AppendAll(packages.data(), lengths.data(), nPackages) < 0 ? -1 : 0;
+}
+
+void CTraderApiEngine::WriteRequestLog(const char *pszName, int nResult, const void *pRecords,
+                                       int nRecords, const CFieldDescriptor *pDescriptor) {
     if (m_pRequestLog == nullptr) {
         return;
     }
     char szTime[LOG_TIME_TEXT_SIZE];
     FormatLogTime(m_pReactor->GetClockSource()->GetWallClockSeconds(), szTime);
     std::fprintf(m_pRequestLog, "%s,%s,%d,", szTime, pszName, nResult);
-    PrintField(pRecord, pDescriptor, m_pRequestLog);
+    for (int i = 0; i < nRecords; i++) {
+        PrintField(static_cast<const char *>(pRecords) + i * pDescriptor->GetStructSize(),
+                   pDescriptor, m_pRequestLog);
+    }
     std::fputc('\n', m_pRequestLog);
     std::fflush(m_pRequestLog);
 }
@@ -161,6 +249,7 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
     m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
     m_loginPackage.SetRequestId(static_cast<unsigned int>(pPending->nRequestID));
     m_loginPackage.AddField(DescriptorOf<CFTDOvixReqUserLoginField>(), pLogin);
+    m_restartedSeries.clear();
     {
         CMutexGuard guard(m_requestLock);
         for (auto &entry : m_receivers) {
@@ -174,6 +263,9 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
                                : nResumeType == 2 ? -1
                                                   : entry.second->GetReceivedCount();
             m_loginPackage.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+            if (nResumeType == 0) {
+                m_restartedSeries.push_back(static_cast<uint16_t>(entry.first));
+            }
         }
     }
     pSession->SendPackage(&m_loginPackage);

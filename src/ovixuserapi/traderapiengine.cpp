@@ -1,6 +1,8 @@
 #include "ovixuserapi/traderapiengine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -247,6 +249,18 @@ void CTraderApiEngine::SubscribeForQuote(int nResumeType) {
     Subscribe(6, m_pForQuoteFlow, "ForQuote", nResumeType);
 }
 
+int CTraderApiEngine::SubscribeSeries(int nSeries, int nResumeType) {
+    if (nSeries < 1 || nSeries > 0xFFFF || nSeries == DIALOG_SERIES || nSeries == QUERY_SERIES) {
+        return -1;
+    }
+    char szName[16];
+    std::snprintf(szName, sizeof(szName), "%08x", static_cast<unsigned int>(nSeries));
+    const uint16_t wSeries = static_cast<uint16_t>(nSeries);
+    CMutexGuard guard(m_requestLock);
+    Subscribe(wSeries, m_numberedFlows[wSeries], szName, nResumeType);
+    return 0;
+}
+
 CSession *CTraderApiEngine::CreateSession(CChannel *pChannel, int /*nId*/) {
     if (m_bReleasing) {
         // Completed while the object is released (on the connect thread once
@@ -283,6 +297,7 @@ void CTraderApiEngine::OnSessionConnected(CSession *pSession) {
             m_receivers[nSeries]->SetStartSequence(0);
         }
     }
+    m_restartedSeries.clear();  // a login of the last connection
     m_nSessionId = pSession->GetSessionID();
     CNameServerSessionFactory::OnSessionConnected(pSession);
     if (CUserApiCallback *pCallback = Callback()) {
@@ -341,8 +356,10 @@ int CTraderApiEngine::HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSessi
 }
 
 // A successful login stores the trading day, and a new trading day starts
-// every topic again from 0. A login response without its two fields is
-// dropped.
+// every topic again from 0, as does a login that asked the topic from 0: a
+// front that sends no start number then replays it from 1, which the count
+// of an earlier run would otherwise drop. A login response without its two
+// fields is dropped.
 void CTraderApiEngine::ApplyLoginResponse(CFtdcPackage *pPackage) {
     CFTDOvixRspUserLoginField login;
     CFTDOvixRspInfoField info;
@@ -360,6 +377,10 @@ void CTraderApiEngine::ApplyLoginResponse(CFtdcPackage *pPackage) {
                 entry.second->SetCommPhaseNo(wPhase);
             }
         }
+        for (uint16_t wSeries : m_restartedSeries) {
+            m_receivers[wSeries]->SetStartSequence(0);
+        }
+        m_restartedSeries.clear();
     }
     Dispatch(pPackage, pPackage->GetSequenceSeries());
 }
@@ -403,6 +424,11 @@ bool CTraderApiEngine::ApplyStartNumbers(CFtdcPackage *pPackage) {
     }
     for (const std::pair<CTopicReceiver *, int> &start : starts) {
         start.first->SetStartSequence(start.second);
+        // The front's number holds over the restart a pending login asked for.
+        const uint16_t wSeries = start.first->GetSequenceSeries();
+        m_restartedSeries.erase(
+            std::remove(m_restartedSeries.begin(), m_restartedSeries.end(), wSeries),
+            m_restartedSeries.end());
     }
     return true;
 }

@@ -71,6 +71,11 @@ public:
     void SubscribePublic(int nResumeType);
     void SubscribeUser(int nResumeType);
     void SubscribeForQuote(int nResumeType);
+    // A topic by its series number, counted in a file named by the series in
+    // eight lower-case hexadecimal digits ("0000000a.con" for series 10),
+    // like the named topics otherwise. -1 (nothing subscribed) for a number
+    // that is no topic: below 1, above 65535, or a request series (1, 4).
+    int SubscribeSeries(int nSeries, int nResumeType);
     void SetHeartbeatTimeout(unsigned int nSeconds);
     int OpenRequestLog(const char *pszFileName);
     int OpenResponseLog(const char *pszFileName);
@@ -83,6 +88,15 @@ public:
 #define OVIX_ENGINE_REQUEST(name, field) int name(field *pField, int nRequestID);
 #include "ovixuserapi/enginerequests.h"
 #undef OVIX_ENGINE_REQUEST
+    // The list forms: nCount instrument ids (1 to MAX_INSTRUMENTS, each of at
+    // most 30 characters) in one request with request id 0, whose records go
+    // in as many packages of one chain as they fill. -1, and nothing sent, for
+    // a count of 0 or above MAX_INSTRUMENTS, a null array, or a null or
+    // over-long id. The rate limits count the request once; the request log
+    // has one line for it.
+    static constexpr int MAX_INSTRUMENTS = 1000;
+    int ReqSubMarketData(const char *const ppInstrumentID[], int nCount);
+    int ReqUnSubMarketData(const char *const ppInstrumentID[], int nCount);
 
     // Session factory and session callbacks (worker thread).
     int HandleEvent(int nEventId, int nParam, void *pParam) override;
@@ -148,8 +162,14 @@ private:
     template <class TField>
     int Request(const char *pszName, unsigned int nTid, const TField *pField, int nRequestID);
     int SendOnSeries(int nSeries, unsigned int nNowMilliseconds);
-    // The line carries the wall-clock time at which it is written.
-    void WriteRequestLog(const char *pszName, int nResult, const void *pRecord,
+    int RequestInstruments(const char *pszName, unsigned int nTid,
+                           const char *const ppInstrumentID[], int nCount);
+    // The records as one chain of packages on the dialog series.
+    int SendChain(unsigned int nTid, const CFTDOvixSpecificInstrumentField *pRecords, int nCount,
+                  unsigned int nNowMilliseconds);
+    // The line carries the wall-clock time at which it is written, then the
+    // nRecords records of the descriptor's type that lie one after the other.
+    void WriteRequestLog(const char *pszName, int nResult, const void *pRecords, int nRecords,
                          const CFieldDescriptor *pDescriptor);
     void SendPendingLogins();
     void SendLogin(TPendingLogin *pPending);
@@ -176,7 +196,8 @@ private:
     std::unique_ptr<CUserFlow> m_pUserFlow;
     std::unique_ptr<CUserFlow> m_pPublicFlow;
     std::unique_ptr<CUserFlow> m_pForQuoteFlow;
-    std::map<int, std::unique_ptr<CTopicReceiver>> m_receivers;  // under the request lock
+    std::map<uint16_t, std::unique_ptr<CUserFlow>> m_numberedFlows;  // under the request lock
+    std::map<int, std::unique_ptr<CTopicReceiver>> m_receivers;      // under the request lock
     std::atomic<unsigned int> m_nSessionId;
     std::string m_flowPath;
     std::atomic<unsigned int> m_nHeartbeatTimeout;
@@ -186,6 +207,11 @@ private:
     std::unique_ptr<CPipeEventHandler> m_pWakeUp;
     CFtdcPackage m_loginPackage;                 // worker thread
     std::vector<TPendingLogin> m_pendingLogins;  // under the request lock
+    // The topics the last login sent on this connection asked from 0: once it
+    // succeeds their counts start at 0, so that the front's packages from 1
+    // are taken, unless a start number has come for them meanwhile. Worker
+    // thread.
+    std::vector<uint16_t> m_restartedSeries;
 
     std::mutex m_initLock;  // serialises Init
     bool m_bInitialised;    // under m_initLock

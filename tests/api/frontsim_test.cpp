@@ -463,6 +463,22 @@ TEST_F(FrontSimTest, AClientResumesAfterItsOwnRestartAndTheSimulators) {
     EXPECT_TRUE(replay.spi.Has("private 1"));
 }
 
+// The simulator sends no start number to a login that asks a topic from 0:
+// a client whose count file holds its earlier run still gets the whole topic.
+TEST_F(FrontSimTest, AClientRestartedFromZeroGetsTheWholeTopicAgain) {
+    {
+        TClient &first = LoggedIn("u1", 1);
+        first.Order(BUY_2);
+        first.Order(BUY_2);
+        ASSERT_TRUE(first.Wait("private 2"));
+        m_clients.clear();
+    }
+    TClient &again = LoggedIn("u1", 0);
+    EXPECT_TRUE(again.Wait("private 2"));
+    EXPECT_TRUE(again.spi.Has("private 1"));
+    EXPECT_EQ(0, again.spi.Count("lost"));
+}
+
 TEST_F(FrontSimTest, FaultsThatEndTheConnectionGiveTheClientTheirReason) {
     const struct {
         const char *pszCommand;

@@ -48,6 +48,74 @@ INSTANTIATE_TEST_SUITE_P(ResumeTypes, TraderApiLoginStartsTest,
                                          TLoginCase{"Latest", 2, -1}),
                          CaseName<TLoginCase>);
 
+// A front's start number for the private topic, outside every series.
+void SendPrivateStart(CFrontSimulator &front, int nStart) {
+    front.Send(TID_RtnDisseminationStart, 0, 0, 0, FTDC_CHAIN_LAST,
+               [nStart](CFtdcPackage &package) {
+                   CFTDOvixDisseminationField start = {PRIVATE_SERIES, nStart};
+                   package.AddField(DescriptorOf<CFTDOvixDisseminationField>(), &start);
+               });
+}
+
+struct TFromZeroCase {
+    const char *pszName;
+    int nStart;               // the front's start number for the private topic; -1: none
+    bool bStartBeforeAnswer;  // sent ahead of the login answer, else after it
+};
+
+void PrintTo(const TFromZeroCase &c, std::ostream *pOut) {
+    *pOut << c.pszName;
+}
+
+class TraderApiFromZeroTest : public TraderApiFixture,
+                              public testing::WithParamInterface<TFromZeroCase> {};
+
+// An earlier run took 120 private packages; this one asks the topic from 0.
+// Once the login has succeeded the count is 0 and the front's packages from 1
+// are taken, unless the front's start number says where the topic starts,
+// whether it comes before the login answer or after it.
+TEST_P(TraderApiFromZeroTest, RestartAfterAnEarlierRunTakesTheTopicFromTheFrontsStart) {
+    const TFromZeroCase &c = GetParam();
+    m_flowDir.Write("Private.con", CountLine(FRONT_TRADING_DAY_PHASE, 120));
+    m_flowDir.Write("TraderApiresume.con", std::string("1,") + FRONT_TRADING_DAY + ",0\n");
+    m_front.SetResponder(
+        [&c](CFrontSimulator &front, CFtdcSession *pSession, CFtdcPackage *pRequest) {
+            const bool bStart = pRequest->GetTID() == TID_ReqUserLogin && c.nStart >= 0;
+            if (bStart && c.bStartBeforeAnswer) {
+                SendPrivateStart(front, c.nStart);
+            }
+            AnswerAsFront(front, pSession, pRequest);
+            if (bStart && !c.bStartBeforeAnswer) {
+                SendPrivateStart(front, c.nStart);
+            }
+        });
+    COvixFtdcTraderApi *pApi = Connect(m_spi, 0);
+    ASSERT_NE(nullptr, pApi);
+    ASSERT_TRUE(Login(pApi, m_spi, 1));
+    EXPECT_EQ((Starts{{1, 0}, {2, 0}, {4, 0}}),
+              LoginStarts(LastReceived(m_front, TID_ReqUserLogin)));
+    const int nCount = c.nStart < 0 ? 0 : c.nStart;
+    EXPECT_TRUE(WaitFor([&] {
+        return m_flowDir.Read("Private.con") == CountLine(FRONT_TRADING_DAY_PHASE, nCount);
+    })) << m_flowDir.Read("Private.con");
+
+    const unsigned int nFirst = static_cast<unsigned int>(nCount) + 1;
+    for (unsigned int n = nFirst; n < nFirst + 3; n++) {
+        SendPrivateOrder(m_front, n);
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_spi.Has("end 2 " + std::to_string(nFirst + 2)); }));
+    EXPECT_TRUE(m_spi.Has("OnRtnOrder " + std::to_string(nFirst)));
+    EXPECT_EQ(3, m_spi.Count("OnRtnOrder"));
+    EXPECT_EQ(0, m_spi.Count("lost"));
+    EXPECT_EQ(CountLine(FRONT_TRADING_DAY_PHASE, nCount + 3), m_flowDir.Read("Private.con"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fronts, TraderApiFromZeroTest,
+                         testing::Values(TFromZeroCase{"NoStartNumber", -1, false},
+                                         TFromZeroCase{"StartNumberAfterTheAnswer", 100, false},
+                                         TFromZeroCase{"StartNumberBeforeTheAnswer", 100, true}),
+                         CaseName<TFromZeroCase>);
+
 struct TRestartCase {
     const char *pszName;
     const char *pszTradingDay;  // of the second run's login

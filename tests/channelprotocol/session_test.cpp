@@ -168,15 +168,22 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
         bool bPeerReads;
         bool bPeerSends;  // bytes the session never reads: its close resets the connection
         int nClientSendBuffer;
-        int nPeerReceiveBuffer;  // 0: the system's
+        int nPeerReceiveBuffer;      // 0: the system's
+        unsigned int nStallLimitMs;  // 0: none but the whole limit
+        unsigned int nPeerPauseMs;   // before the peer reads
         int nExpectedReason;
     };
     const TCase CASES[] = {
-        {"peer reads: all of it, then the close", true, false, 16384, 0, 0},
+        {"peer reads: all of it, then the close", true, false, 16384, 0, 0, 0, 0},
         // All of it fits in the client's socket at once, most not yet sent
         // when the close comes.
-        {"peer reads and sent bytes never read: all of it", true, true, 1 << 20, 65536, 0},
-        {"peer never reads: the limit, then write failed", false, false, 16384, 16384, 0x1002},
+        {"peer reads and sent bytes never read: all of it", true, true, 1 << 20, 65536, 0, 0, 0},
+        {"peer never reads: the limit, then write failed", false, false, 16384, 16384, 0, 0,
+         0x1002},
+        {"peer pauses for less than the stall limit: all of it", true, false, 16384, 0, 700, 500,
+         0},
+        {"peer never reads: the stall limit, then write failed", false, false, 16384, 16384, 300, 0,
+         0x1002},
     };
     for (const TCase &test : CASES) {
         SCOPED_TRACE(test.pszWhat);
@@ -192,6 +199,9 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
         const int nClientSocket = loop.ClientSocket();
         CSession *pSession = new CSession(&m_reactor, loop.TakeClient(), RECV_BUFFER_SIZE);
         pSession->SetCallback(&callback);
+        if (test.nStallLimitMs != 0) {
+            pSession->SetOrderlyCloseLimit(CSession::ORDERLY_CLOSE_LIMIT_MS, test.nStallLimitMs);
+        }
         // A thousand requests of 200 bytes: far more than one flush writes.
         const size_t PACKAGE = 200;
         const size_t COUNT = 1000;
@@ -206,6 +216,11 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
         std::thread reader;
         if (test.bPeerReads) {
             reader = std::thread([&] {
+                const auto pauseStart = std::chrono::steady_clock::now();
+                WaitFor([&] {
+                    return std::chrono::steady_clock::now() - pauseStart >=
+                           std::chrono::milliseconds(test.nPeerPauseMs);
+                });
                 if (test.bPeerSends) {
                     // Reading starts with the peer's buffer full, when much of
                     // the rest still waits in the client's socket.
@@ -228,8 +243,10 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
                 EXPECT_TRUE(loop.PeerSeesEof());
             }
         } else {
-            EXPECT_GE(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS - 50));
-            EXPECT_LT(elapsed, std::chrono::milliseconds(CSession::ORDERLY_CLOSE_LIMIT_MS + 2000));
+            const unsigned int nLimitMs =
+                test.nStallLimitMs != 0 ? test.nStallLimitMs : CSession::ORDERLY_CLOSE_LIMIT_MS;
+            EXPECT_GE(elapsed, std::chrono::milliseconds(nLimitMs - 50));
+            EXPECT_LT(elapsed, std::chrono::milliseconds(nLimitMs + 2000));
         }
     }
     EXPECT_EQ(0, m_pSession->Disconnect(0x2001));

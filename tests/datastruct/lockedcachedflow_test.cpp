@@ -35,6 +35,36 @@ TEST(LockedCachedFlow, FullQueueRefusesAppendsUntilAMessageIsRead) {
     EXPECT_EQ("<-1>", Read(flow, 0));
 }
 
+// Several messages go in as one: all of them, numbered on from the count,
+// with one wake-up, or none when they do not all fit.
+TEST(LockedCachedFlow, AppendAllTakesEveryMessageOrNone) {
+    CSelectReactor reactor;
+    CCountingListener listener(&reactor);
+    CLockedCachedFlow flow(false, 4, 100);
+    flow.SetAppendListener(&listener);
+    const char data[] = "abbccc";
+    const int lengths[] = {1, 2, 3};
+    EXPECT_EQ(0, AppendText(flow, "z"));
+    EXPECT_EQ(1, flow.AppendAll(data, lengths, 3));
+    EXPECT_EQ(4, flow.GetCount());
+    EXPECT_EQ(2, listener.m_nNotifies);
+    // Two messages read leave two places free, not three.
+    EXPECT_EQ("z", Read(flow, 0));
+    EXPECT_EQ("a", Read(flow, 1));
+    EXPECT_EQ(-1, flow.AppendAll(data, lengths, 3));
+    const int tooLong[] = {1, 101};
+    EXPECT_EQ(-1, flow.AppendAll(data, tooLong, 2));
+    EXPECT_EQ(4, flow.GetCount());
+    EXPECT_EQ(2, listener.m_nNotifies);
+    EXPECT_EQ(4, flow.AppendAll(data, lengths, 2));
+    EXPECT_EQ(6, flow.GetCount());
+    EXPECT_EQ(3, listener.m_nNotifies);
+    int nId = 2;
+    for (const char *pszText : {"bb", "ccc", "a", "bb"}) {
+        EXPECT_EQ(pszText, Read(flow, nId++));
+    }
+}
+
 // Reads release messages without the append lock; the appends, the under
 // flow and the whole-flow changes must still agree with what was read.
 TEST(LockedCachedFlow, ReadMessagesStayReleasedThroughWholeFlowChanges) {

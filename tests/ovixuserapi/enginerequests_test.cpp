@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "engineorders.h"
 #include "flowdir.h"
 #include "frontsim.h"
 #include "ovixuserapi/traderapiengine.h"
@@ -25,14 +26,6 @@ int QueryExchange(CTraderApiEngine *pEngine, int nRequestId) {
     std::memset(&query, 0, sizeof(query));
     std::strcpy(query.ExchangeID, "EXA");
     return pEngine->ReqQryExchange(&query, nRequestId);
-}
-
-int InsertOrder(CTraderApiEngine *pEngine, int nRequestId) {
-    CFTDOvixInputOrderField order;
-    std::memset(&order, 0, sizeof(order));
-    std::strcpy(order.InstrumentID, "ab2701");
-    order.Volume = 1;
-    return pEngine->ReqOrderInsert(&order, nRequestId);
 }
 
 struct TRateCase {

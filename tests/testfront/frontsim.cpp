@@ -47,6 +47,22 @@ private:
 
 }  // namespace
 
+// A front-side session that reads nothing while its simulator pauses reading.
+class CFrontSimulator::CPausableSession : public CFtdcSession {
+public:
+    CPausableSession(CReactor *pReactor, CChannel *pChannel, CFrontSimulator *pSimulator)
+        : CFtdcSession(pReactor, pChannel), m_pSimulator(pSimulator) {}
+    void GetIds(int *pReadId, int *pWriteId) override {
+        CFtdcSession::GetIds(pReadId, pWriteId);
+        if (m_pSimulator->IsReadingPaused()) {
+            *pReadId = 0;
+        }
+    }
+
+private:
+    CFrontSimulator *m_pSimulator;
+};
+
 // Accepts connections and gives each a front-side session.
 class CFrontSimulator::CAcceptor : public CEventHandler {
 public:
@@ -59,7 +75,7 @@ public:
     int HandleInput() override {
         CChannel *pChannel = m_pSimulator->m_pServer->Accept();
         if (pChannel != nullptr) {
-            m_pSimulator->AddSession(new CFtdcSession(GetReactor(), pChannel));
+            m_pSimulator->AddSession(new CPausableSession(GetReactor(), pChannel, m_pSimulator));
         }
         return 0;
     }
@@ -70,7 +86,13 @@ private:
 };
 
 CFrontSimulator::CFrontSimulator()
-    : m_nPort(0), m_bSilent(false), m_bCompressed(false), m_nConnections(0), m_nLiveSessions(0) {}
+    : m_nPort(0),
+      m_bSilent(false),
+      m_bCompressed(false),
+      m_bReadingPaused(false),
+      m_nReadingResumesAt(0),
+      m_nConnections(0),
+      m_nLiveSessions(0) {}
 
 CFrontSimulator::~CFrontSimulator() {
     Stop();
@@ -226,6 +248,22 @@ void CFrontSimulator::SetSilent(bool bSilent) {
             }
         }
     });
+}
+
+void CFrontSimulator::PauseReading(unsigned int nMilliseconds) {
+    Execute([&] {
+        m_bReadingPaused = true;
+        m_nReadingResumesAt =
+            m_reactor.GetClockSource()->GetMonotonicMilliseconds() + nMilliseconds;
+    });
+}
+
+bool CFrontSimulator::IsReadingPaused() {
+    if (m_bReadingPaused) {
+        const unsigned int nNow = m_reactor.GetClockSource()->GetMonotonicMilliseconds();
+        m_bReadingPaused = static_cast<int>(nNow - m_nReadingResumesAt) < 0;
+    }
+    return m_bReadingPaused;
 }
 
 void CFrontSimulator::CloseConnections() {

@@ -71,6 +71,9 @@ public:
     // Misbehaviour, from any thread:
     // no heartbeats and no answers at all (until switched off).
     void SetSilent(bool bSilent);
+    // reads nothing from any connection for nMilliseconds (what it sends
+    // meanwhile still goes out), then reads again.
+    void PauseReading(unsigned int nMilliseconds);
     // closes every connection (pending output flushed first).
     void CloseConnections();
     // writes the bytes on the newest connection, bypassing the stack.
@@ -91,8 +94,11 @@ public:
 
 private:
     class CAcceptor;
+    class CPausableSession;
     friend class CAcceptor;
     void AddSession(CFtdcSession *pSession);
+    // Simulator thread.
+    bool IsReadingPaused();
 
     CSelectReactor m_reactor;
     std::unique_ptr<CServiceName> m_pServiceName;
@@ -101,6 +107,8 @@ private:
     int m_nPort;
     bool m_bSilent;                          // simulator thread only
     bool m_bCompressed;                      // simulator thread only
+    bool m_bReadingPaused;                   // simulator thread only
+    unsigned int m_nReadingResumesAt;        // monotonic milliseconds; simulator thread only
     std::vector<CFtdcSession *> m_sessions;  // simulator thread only
     std::vector<std::unique_ptr<CCachedFlow>> m_bursts;
     Responder m_responder;                             // simulator thread only
