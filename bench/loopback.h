@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -86,12 +87,13 @@ inline std::vector<double> PingPongRoundTrips(int nRequest, int nResponse, int n
     return samples;
 }
 
-// A front that accepts one connection and writes nCount packages of one series
-// as fast as the client reads: each nPackageSize bytes on the wire (framing,
-// compression, FTDC header, one field frame of zeroes), numbered from 1, from
-// pre-encoded chunks whose numbers are patched. Returns when the client closes.
-inline void WriteSeriesBurst(OsSocket server, int nCount, int nPackageSize, uint16_t wSeries,
-                             uint32_t nTid, uint16_t wFid) {
+// A front that accepts one connection and writes nCount packages as fast as
+// the client reads, one package of each series in turn, each series numbered
+// from 1: each nPackageSize bytes on the wire (framing, compression, FTDC
+// header, one field frame of zeroes), from pre-encoded chunks whose series and
+// numbers are patched. Returns when the client closes.
+inline void WriteSeriesBurst(OsSocket server, int nCount, int nPackageSize,
+                             const std::vector<uint16_t> &series, uint32_t nTid, uint16_t wFid) {
     const OsSocket peer = OsAccept(server, nullptr, nullptr);
     const int CHUNK = 1000;
     std::vector<char> chunk(static_cast<size_t>(nPackageSize) * CHUNK, 0);
@@ -102,17 +104,18 @@ inline void WriteSeriesBurst(OsSocket server, int nCount, int nPackageSize, uint
         p[4] = 1;  // compression: for the FTDC layer, plain
         p[6] = 1;
         p[7] = 'L';
-        StoreBigEndian(p + 8, wSeries);
         StoreBigEndian(p + 10, nTid);
         StoreBigEndian(p + 18, static_cast<uint16_t>(1));
         StoreBigEndian(p + 20, static_cast<uint16_t>(nPackageSize - 26));
         StoreBigEndian(p + 26, wFid);
         StoreBigEndian(p + 28, static_cast<uint16_t>(nPackageSize - 30));
     }
+    const int nSeries = static_cast<int>(series.size());
     for (int nBase = 0; nBase < nCount; nBase += CHUNK) {
         for (int i = 0; i < CHUNK; i++) {
-            StoreBigEndian(chunk.data() + i * nPackageSize + 14,
-                           static_cast<uint32_t>(nBase + i + 1));
+            char *p = chunk.data() + i * nPackageSize;
+            StoreBigEndian(p + 8, series[static_cast<size_t>((nBase + i) % nSeries)]);
+            StoreBigEndian(p + 14, static_cast<uint32_t>((nBase + i) / nSeries + 1));
         }
         for (size_t nSent = 0; nSent < chunk.size();) {
             const int n =

@@ -14,8 +14,14 @@ inline void AnswerOrdersAtOnce(CFrontSimulator &front) {
     });
 }
 
-// A front that writes nCount private-topic order returns (a 379-byte order
-// record each) as fast as the client reads.
+// A front that writes nCount order returns (a 379-byte order record each) as
+// fast as the client reads, one on each of the series in turn.
+inline void WriteOrderReturnsOnSeries(OsSocket server, int nCount,
+                                      const std::vector<uint16_t> &series) {
+    WriteSeriesBurst(server, nCount, 4 + 2 + 20 + 4 + 379, series, 0x5033, 0x3031);
+}
+
+// The same on the private topic alone.
 inline void WriteOrderReturns(OsSocket server, int nCount) {
-    WriteSeriesBurst(server, nCount, 4 + 2 + 20 + 4 + 379, 2, 0x5033, 0x3031);
+    WriteOrderReturnsOnSeries(server, nCount, {2});
 }

@@ -1,15 +1,18 @@
-// The private-topic replay with the front in another process: a child writes
-// 1,000,000 private-topic order returns (409 bytes each on the wire) to every
-// connection, as fast as it is read. The client on the public API takes them
-// into OnRtnOrder with the topic's count file kept; beside it, in the same run
-// and from the same child, a bare read loop takes the same bytes with reads of
-// the size the library reads the socket with, and again with reads of the
-// sessions' receive buffer. They take turns, three rounds each; reported: the
-// medians, the ratio of the library's to each bare one, and the process's
-// CPU time per package of each, with the library's worker thread (which runs
-// the callbacks) split into its user and system time. Each rate runs from
-// the first byte (or callback) to the last.
-// Linux only: the child comes from fork.
+// The topic replay with the front in another process: a child writes
+// 1,000,000 order returns (409 bytes each on the wire) to every connection,
+// as fast as it is read. The client on the public API takes them into
+// OnRtnOrder with the topics' count files kept, once on the private topic
+// alone and once as 250,000 on each of four topics (private, public, user,
+// quote request) in turn, one package each, from a second child; beside them,
+// in the same run and from the first child, a bare read loop takes the same
+// bytes with reads of the size the library reads the socket with, and again
+// with reads of the sessions' receive buffer. They take turns, five rounds
+// each; reported: the medians, the ratio of the library's to each bare one
+// and of four topics to one, and the process's CPU time per package of each,
+// with the library's worker thread (which runs the callbacks) split into its
+// user and system time. Each rate runs from the first byte (or callback) to
+// the last.
+// Linux only: the children come from fork.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,16 +37,19 @@ typedef std::chrono::steady_clock Clock;
 
 const int RETURNS = 1000000;
 const int PACKAGE_BYTES = 4 + 2 + 20 + 4 + 379;
-const int ROUNDS = 3;
+const int ROUNDS = 5;
 
-// The child: one listener per reader kind, each writing the replay to every
+const std::vector<uint16_t> PRIVATE_TOPIC = {2};
+const std::vector<uint16_t> FOUR_TOPICS = {2, 3, 5, 6};
+
+// A child: two listeners, each writing the replay on the series to every
 // connection it accepts.
-void RunChild(const CChildFront::CChildSide &side) {
+void RunChild(const CChildFront::CChildSide &side, const std::vector<uint16_t> &series) {
     const TLoopbackListener listeners[2] = {ListenOnLoopback(), ListenOnLoopback()};
     for (const TLoopbackListener &listener : listeners) {
-        std::thread([listener] {
+        std::thread([listener, series] {
             for (;;) {
-                WriteOrderReturns(listener.server, RETURNS);
+                WriteOrderReturnsOnSeries(listener.server, RETURNS, series);
             }
         }).detach();
     }
@@ -115,18 +121,24 @@ public:
     TCpuUsage m_workerUsage[2] = {};  // at the first and the last callback
 };
 
-// A client on the public API replaying the private topic from the start
-// into its callbacks, its count file kept in /tmp.
-TRate LibraryReplayRate(unsigned short nPort) {
+// A client on the public API replaying the private topic, or all four
+// topics, from the start into its callbacks, the count files kept in /tmp.
+TRate LibraryReplayRate(unsigned short nPort, bool bFourTopics) {
     const std::string path = "/tmp/ovix_bench_replay_";
-    std::remove((path + "Private.con").c_str());
-    std::remove((path + "TraderApiresume.con").c_str());
+    for (const char *pszFile : {"Private", "Public", "User", "ForQuote", "TraderApiresume"}) {
+        std::remove((path + pszFile + ".con").c_str());
+    }
     CReplaySpi spi;
     COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi(path.c_str());
     pApi->SetCallback(&spi);
     std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
     pApi->AddFront(&front[0]);
     pApi->SubscribePrivate(0);
+    if (bFourTopics) {
+        pApi->SubscribePublic(0);
+        pApi->SubscribeUser(0);
+        pApi->SubscribeForQuote(0);
+    }
     pApi->Init();
     while (spi.m_nOrders.load() < RETURNS) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -153,7 +165,10 @@ double Median(const std::vector<TRate> &rates, double TRate::*pFigure) {
 
 void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     CChildFront child;
-    if (!child.Start(RunChild)) {
+    CChildFront fourTopicsChild;
+    if (!child.Start([](const CChildFront::CChildSide &side) { RunChild(side, PRIVATE_TOPIC); }) ||
+        !fourTopicsChild.Start(
+            [](const CChildFront::CChildSide &side) { RunChild(side, FOUR_TOPICS); })) {
         state.SkipWithError("no front");
         return;
     }
@@ -161,27 +176,31 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     // the sessions pieces of their buffer's size; the bare loop reads with
     // each size.
     std::vector<TRate> library;
+    std::vector<TRate> fourTopics;
     std::vector<TRate> bare;
     std::vector<TRate> bareSessionReads;
     for (auto _ : state) {
         for (int i = 0; i < ROUNDS; i++) {
             bare.push_back(BareReadLoopRate(child.GetPort(1), CTcpChannel::READ_AHEAD_SIZE));
-            library.push_back(LibraryReplayRate(child.GetPort(0)));
+            library.push_back(LibraryReplayRate(child.GetPort(0), false));
+            fourTopics.push_back(LibraryReplayRate(fourTopicsChild.GetPort(0), true));
             bareSessionReads.push_back(
                 BareReadLoopRate(child.GetPort(1), CFramedSession::RECV_BUFFER_SIZE));
         }
     }
     for (int i = 0; i < ROUNDS; i++) {
-        state.counters["round" + std::to_string(i + 1) + "_x_bare"] =
-            library[i].dPerSecond / bare[i].dPerSecond;
-        state.counters["round" + std::to_string(i + 1) + "_worker_sys_ns"] =
-            library[i].dWorkerSystemNanoseconds;
+        const std::string round = "round" + std::to_string(i + 1);
+        state.counters[round + "_x_bare"] = library[i].dPerSecond / bare[i].dPerSecond;
+        state.counters[round + "_worker_sys_ns"] = library[i].dWorkerSystemNanoseconds;
+        state.counters[round + "_four_topics_x_one"] =
+            fourTopics[i].dPerSecond / library[i].dPerSecond;
     }
     const double dLibrary = Median(library, &TRate::dPerSecond);
     state.counters["callbacks_per_s"] = dLibrary;
     state.counters["cpu_ns_per_callback"] = Median(library, &TRate::dCpuNanoseconds);
     state.counters["worker_user_ns_per_callback"] = Median(library, &TRate::dWorkerUserNanoseconds);
-    state.counters["worker_sys_ns_per_callback"] = Median(library, &TRate::dWorkerSystemNanoseconds);
+    state.counters["worker_sys_ns_per_callback"] =
+        Median(library, &TRate::dWorkerSystemNanoseconds);
     state.counters["bare_pkgs_per_s"] = Median(bare, &TRate::dPerSecond);
     state.counters["bare_cpu_ns_per_pkg"] = Median(bare, &TRate::dCpuNanoseconds);
     state.counters["bare_read_size"] = CTcpChannel::READ_AHEAD_SIZE;
@@ -192,6 +211,14 @@ void BM_PrivateTopicReplayFrontInOtherProcess(benchmark::State &state) {
     state.counters["session_read_size"] = CFramedSession::RECV_BUFFER_SIZE;
     state.counters["x_bare_session_reads"] =
         dLibrary / Median(bareSessionReads, &TRate::dPerSecond);
+    const double dFourTopics = Median(fourTopics, &TRate::dPerSecond);
+    state.counters["four_topics_callbacks_per_s"] = dFourTopics;
+    state.counters["four_topics_cpu_ns_per_callback"] = Median(fourTopics, &TRate::dCpuNanoseconds);
+    state.counters["four_topics_worker_user_ns_per_callback"] =
+        Median(fourTopics, &TRate::dWorkerUserNanoseconds);
+    state.counters["four_topics_worker_sys_ns_per_callback"] =
+        Median(fourTopics, &TRate::dWorkerSystemNanoseconds);
+    state.counters["four_topics_x_one_topic"] = dFourTopics / dLibrary;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ const int PACKAGE_SIZE = 400;  // framing 4, compression 2, FTDC 20, frame 4, da
 
 // The burst of the front: PACKAGES order returns on series 2.
 void WriteBurst(OsSocket server) {
-    WriteSeriesBurst(server, PACKAGES, PACKAGE_SIZE, 2, 0x5033, 0x3031);
+    WriteSeriesBurst(server, PACKAGES, PACKAGE_SIZE, {2}, 0x5033, 0x3031);
 }
 
 double BareReadLoopRate() {

@@ -1,8 +1,9 @@
 // The topic count file's save, paid for every package received: Append on a
-// CUserFlow (one store of the 17-byte line into the file's mapping). The same
-// save as a positioned write, the fallback when the file cannot be mapped,
-// runs beside it, and both report x_memcpy against a 17-byte memcpy measured
-// in the same run. items/s is appends (packages) per second.
+// CUserFlow (one store into the file's mapping: the last digit, or a word of
+// digits at a carry). The same save as a positioned write, the fallback when
+// the file cannot be mapped, runs beside it, and both report x_memcpy against
+// a 17-byte memcpy measured in the same run. items/s is appends (packages)
+// per second.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

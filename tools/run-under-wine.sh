@@ -16,14 +16,10 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true  # makes the prefix on first use
 
 # Tests that cannot pass under wine, each with its reason:
-# - the orderly close over TLS waits until the peer has acknowledged what was
-#   written, which Windows does not tell (OsUnacknowledgedBytes is 0 there, and
-#   wine refuses SIO_TCP_INFO): a close with the peer's unread session ticket
-#   resets the connection and drops what was not sent yet;
 # - the name-server test that fires the connect timer in a busy loop counts
 #   the asks, and under wine a pass lasts long enough for a second ask (or
 #   none within its 10 s).
-not_under_wine='^(SslTest\.OrderlyCloseWritesEverythingQueuedBeforeTheSocketCloses|NameServerFactoryTest\.NameServerAddedWhilePassesRunIsAsked)$'
+not_under_wine='^(NameServerFactoryTest\.NameServerAddedWhilePassesRunIsAsked)$'
 
 case "$what" in
 test)

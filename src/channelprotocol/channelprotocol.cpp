@@ -138,7 +138,7 @@ int CChannelProtocol::Drain(unsigned int nLimitMs, unsigned int nStallLimitMs) {
         const bool bCached = !m_sendCache.IsEmpty();
         const bool bConnected = m_pChannel->IsConnected();
         const int nUnacknowledged = bConnected ? OsUnacknowledgedBytes(m_pChannel->GetId()) : 0;
-        if (!bCached && nUnacknowledged <= 0) {
+        if (!bCached && nUnacknowledged == 0) {
             return 0;
         }
         // The peer takes bytes while the socket has room for more of the
@@ -153,11 +153,41 @@ int CChannelProtocol::Drain(unsigned int nLimitMs, unsigned int nStallLimitMs) {
         if (!bConnected || nElapsed >= nLimitMs || nStalled >= nStallLimitMs) {
             return 1;
         }
+        const unsigned int nWait = std::min(nLimitMs - nElapsed, nStallLimitMs - nStalled);
+        if (!bCached && nUnacknowledged < 0) {
+            return AwaitPeerEnd(nWait);
+        }
         if (bCached) {
-            const unsigned int nWait = std::min(nLimitMs - nElapsed, nStallLimitMs - nStalled);
             OsWaitWritable(m_pChannel->GetId(), static_cast<int>(nWait));
         } else {
             OsSleepMilliseconds(1);  // acknowledgements raise no socket event
+        }
+    }
+}
+
+int CChannelProtocol::AwaitPeerEnd(unsigned int nWaitMs) {
+    const unsigned int nStart = OsMonotonicMillisecondClock();
+    const int nSocket = m_pChannel->GetId();
+    if (!OsShutdownSending(nSocket)) {
+        return 1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const int nRead = OsRecv(nSocket, buffer, sizeof(buffer));
+        if (nRead == 0) {
+            return 0;
+        }
+        // What the peer still sends is dropped: nobody reads it any more.
+        const int nError = nRead < 0 ? OsLastSocketError() : 0;
+        if (nRead < 0 && !OsIsWouldBlock(nError) && !OsIsInterrupted(nError)) {
+            return 1;  // a reset: what the peer had not read yet is lost
+        }
+        const unsigned int nElapsed = OsMonotonicMillisecondClock() - nStart;
+        if (nElapsed >= nWaitMs) {
+            return 1;
+        }
+        if (nRead < 0) {
+            OsWaitReadable(nSocket, static_cast<int>(nWaitMs - nElapsed));
         }
     }
 }

@@ -43,15 +43,25 @@ public:
     // reports it.
     void WriteAhead();
     // Writes everything the send cache holds and waits until the peer has
-    // acknowledged it (where the system tells), on the calling thread, for at
-    // most nLimitMs in all, and at most nStallLimitMs since the peer last took
-    // a byte: 0 when all went, 1 when the time ran out or the channel closed
-    // before, negative (after the write-failed event) when the channel broke.
+    // acknowledged it, or, where the system does not tell, until the peer
+    // has closed its end after the sending side was shut; on the calling
+    // thread, for at most nLimitMs in all, and at most nStallLimitMs since
+    // the peer last took a byte (since the last write where the system does
+    // not tell): 0 when all went, 1 when the time ran out or the channel
+    // closed before, negative (after the write-failed event) when the
+    // channel broke.
     int Drain(unsigned int nLimitMs, unsigned int nStallLimitMs);
     // The bytes the send cache holds, not yet taken by the socket.
     size_t GetCachedBytes() const { return m_sendCache.GetSize(); }
 
 private:
+    // For Drain, once the socket holds everything where the system does not
+    // tell what the peer acknowledged: shuts the sending side, so that the
+    // peer reads it all and then the end, and reads and drops what the peer
+    // still sends (a close with input unread resets the connection, and the
+    // peer then loses what it had not read) for at most nWaitMs: 0 when the
+    // peer's end came, 1 on a reset or when the time ran out.
+    int AwaitPeerEnd(unsigned int nWaitMs);
     // Flush without the event: the bytes written, negative when the channel
     // broke.
     int WriteCache();

@@ -37,11 +37,10 @@ CFtdcProtocol::~CFtdcProtocol() {}
 
 int CFtdcProtocol::OnRecvPackage(CPackage *pPackage) {
     CFtdcPackage *pFtdc = static_cast<CFtdcPackage *>(pPackage);
-    auto it = m_subscribers.find(pFtdc->GetSequenceSeries());
-    if (it == m_subscribers.end()) {
+    CFtdcSubscriber *pSubscriber = FindSubscriber(pFtdc->GetSequenceSeries());
+    if (pSubscriber == nullptr) {
         return CProtocol::OnRecvPackage(pPackage);
     }
-    CFtdcSubscriber *pSubscriber = it->second;
     const long long nExpected = static_cast<long long>(pSubscriber->GetReceivedCount()) + 1;
     const long long nNumber = pFtdc->GetSequenceNumber();
     if (nNumber < nExpected) {
@@ -81,13 +80,19 @@ void CFtdcProtocol::UnPublish(uint16_t wSeries) {
 }
 
 void CFtdcProtocol::RegisterSubscriber(CFtdcSubscriber *pSubscriber) {
-    m_subscribers.emplace(pSubscriber->GetSequenceSeries(), pSubscriber);
+    const uint16_t wSeries = pSubscriber->GetSequenceSeries();
+    if (wSeries >= m_subscribers.size()) {
+        m_subscribers.resize(static_cast<size_t>(wSeries) + 1, nullptr);
+    }
+    if (m_subscribers[wSeries] == nullptr) {
+        m_subscribers[wSeries] = pSubscriber;
+    }
 }
 
 void CFtdcProtocol::UnRegisterSubscriber(CFtdcSubscriber *pSubscriber) {
-    auto it = m_subscribers.find(pSubscriber->GetSequenceSeries());
-    if (it != m_subscribers.end() && it->second == pSubscriber) {
-        m_subscribers.erase(it);
+    const uint16_t wSeries = pSubscriber->GetSequenceSeries();
+    if (FindSubscriber(wSeries) == pSubscriber) {
+        m_subscribers[wSeries] = nullptr;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "channelprotocol/protocol.h"
 #include "datastruct/flowreader.h"
@@ -68,12 +69,19 @@ public:
     // The first subscriber of a series stays registered.
     void RegisterSubscriber(CFtdcSubscriber *pSubscriber);
     void UnRegisterSubscriber(CFtdcSubscriber *pSubscriber);
-    bool HasSubscriber(uint16_t wSeries) const { return m_subscribers.count(wSeries) != 0; }
+    bool HasSubscriber(uint16_t wSeries) const { return FindSubscriber(wSeries) != nullptr; }
     // One turn of every publisher; the number of packages sent.
     int PublishAll();
     void Clear();
 
 private:
-    std::map<uint16_t, CFtdcSubscriber *> m_subscribers;
+    CFtdcSubscriber *FindSubscriber(uint16_t wSeries) const {
+        return wSeries < m_subscribers.size() ? m_subscribers[wSeries] : nullptr;
+    }
+
+    // Indexed by series, up to the highest one registered (null where none
+    // is): a package's lookup is one load with no branch on the series, which
+    // a tree of series interleaving in a replay would mispredict.
+    std::vector<CFtdcSubscriber *> m_subscribers;
     std::map<uint16_t, std::unique_ptr<CFtdcPublisher>> m_publishers;
 };

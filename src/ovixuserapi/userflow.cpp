@@ -1,7 +1,6 @@
 #include "ovixuserapi/userflow.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,30 +16,13 @@ void CUserFlow::CMappingReleaser::operator()(OsFileMapping *pMapping) const {
     OsUnmapFile(pMapping);
 }
 
-// One number of the saved line: blanks, a sign and digits, as "%d" reads
-// them, but a number outside int is refused rather than overflowed. The
-// position after it, or null.
-static const char *ParseNumber(const char *pszText, int *pValue) {
-    char *pEnd = nullptr;
-    const long long nValue = std::strtoll(pszText, &pEnd, 10);
-    if (pEnd == pszText || nValue < INT_MIN || nValue > INT_MAX) {
-        return nullptr;
-    }
-    *pValue = static_cast<int>(nValue);
-    return pEnd;
-}
-
-// The phase and the count at the start of the file, "%d,%d" as the line is
-// saved; false when they are not there or do not fit an int.
+// The phase and the count at the start of the file; false when they are not
+// there or do not fit an int.
 static bool ReadCountLine(FILE *pFile, int *pPhaseNo, int *pCount) {
     char szLine[64];
     const size_t nRead = std::fread(szLine, 1, sizeof(szLine) - 1, pFile);
     szLine[nRead] = '\0';
-    const char *p = ParseNumber(szLine, pPhaseNo);
-    if (p == nullptr || *p != ',') {
-        return false;
-    }
-    return ParseNumber(p + 1, pCount) != nullptr;
+    return ParseCountLine(szLine, pPhaseNo, pCount);
 }
 
 CUserFlow::CUserFlow(const char *pszName, const char *pszFlowPath, bool bReuse)
@@ -92,6 +74,10 @@ bool CUserFlow::Truncate(int nCount) {
 }
 
 int CUserFlow::Append(const void *, int) {
+    // The receive path takes no package past the largest count either.
+    if (m_nCount == INT_MAX) {
+        return -1;
+    }
     const int nId = m_nCount++;
     if (!SaveNextCount()) {
         Save();
@@ -99,54 +85,14 @@ int CUserFlow::Append(const void *, int) {
     return nId;
 }
 
-// Writes nValue in the nWidth bytes at p, right-aligned and blank-padded, as
-// "%*d" does for a value of at most nWidth digits.
-static void FormatRightAligned(char *p, int nWidth, unsigned int nValue) {
-    int i = nWidth;
-    do {
-        p[--i] = static_cast<char>('0' + nValue % 10);
-        nValue /= 10;
-    } while (nValue != 0 && i > 0);
-    while (i > 0) {
-        p[--i] = ' ';
-    }
-}
-
-// The line "%5d,%10d\n" of the phase and the count into szLine (room for the
-// widest, "-2147483648" as the count); its length. Formatted by hand: a
-// replay saves it for every package received.
-static int FormatCountLine(char (&szLine)[32], uint16_t wPhaseNo, int nCount) {
-    if (nCount < 0) {
-        return std::snprintf(szLine, sizeof(szLine), "%5d,%10d\n", static_cast<int>(wPhaseNo),
-                             nCount);
-    }
-    FormatRightAligned(szLine, 5, wPhaseNo);
-    szLine[5] = ',';
-    FormatRightAligned(szLine + 6, 10, static_cast<unsigned int>(nCount));
-    szLine[16] = '\n';
-    szLine[17] = '\0';
-    return 17;
-}
-
-const int COUNT_FIRST_DIGIT = 6;
-const int COUNT_LAST_DIGIT = 15;
-
-// Adds one to the count of a line "%5d,%10d\n" whose count is at least 0, in
-// place: the position of the leftmost digit that changed, or -1 (the line
-// unchanged) when the sum needs an eleventh digit.
-static int IncrementCountLine(char *pszLine) {
-    int i = COUNT_LAST_DIGIT;
-    while (i >= COUNT_FIRST_DIGIT && pszLine[i] == '9') {
-        i--;
-    }
-    if (i < COUNT_FIRST_DIGIT) {
-        return -1;
-    }
-    pszLine[i] = pszLine[i] == ' ' ? '1' : static_cast<char>(pszLine[i] + 1);
-    for (int j = i + 1; j <= COUNT_LAST_DIGIT; j++) {
-        pszLine[j] = '0';
-    }
-    return i;
+// Stores the eight bytes at pSource into the aligned word at pTarget in one
+// instruction, on 32-bit targets too (where a copy takes four-byte stores).
+static void StoreWord(char *pTarget, const char *pSource) {
+    static_assert(__atomic_always_lock_free(sizeof(uint64_t), 0),
+                  "an eight-byte word is stored in one instruction");
+    uint64_t nWord;
+    std::memcpy(&nWord, pSource, sizeof(nWord));
+    __atomic_store_n(reinterpret_cast<uint64_t *>(pTarget), nWord, __ATOMIC_RELAXED);
 }
 
 bool CUserFlow::SaveNextCount() {
@@ -156,33 +102,24 @@ bool CUserFlow::SaveNextCount() {
     if (m_pMapped == nullptr || m_nCount <= 0) {
         return false;
     }
-    const int nChanged = IncrementCountLine(m_szLine);
-    if (nChanged < 0) {
+    const CCountLineChange change = IncrementCountLine(m_szLine);
+    if (change.bWriteCall) {
         return false;
     }
-    // The file holds the line before the increment. Nine counts in ten
-    // change the last digit alone: that one byte is stored (a copy of the
-    // line would read it back just after the byte was written, which the
-    // processor serves slowly). With a carry the whole line is stored at
-    // once, as Save does, so that a crash leaves the line of the count before
-    // or after it, never digits of both.
-    if (nChanged == COUNT_LAST_DIGIT) {
-        m_pMapped[COUNT_LAST_DIGIT] = m_szLine[COUNT_LAST_DIGIT];
+    // The mapping starts on a page, so the word is aligned in memory too.
+    if (change.nLength == 1) {
+        m_pMapped[change.nOffset] = m_szLine[change.nOffset];
     } else {
-        std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
+        StoreWord(m_pMapped + change.nOffset, m_szLine + change.nOffset);
     }
     return true;
 }
 
 bool CUserFlow::Save() {
     const int nLength = FormatCountLine(m_szLine, m_wPhaseNo, m_nCount);
-    if (m_pMapped != nullptr && nLength == LINE_LENGTH) {
-        std::memcpy(m_pMapped, m_szLine, LINE_LENGTH);
-        return true;
-    }
-    // The positioned write lays down the same bytes a stream write from the
-    // start would; once the file holds a full line, its head can be mapped
-    // without growing the file.
+    // One write call whether or not the head of the file is mapped: a copy
+    // into the mapping would take several stores, and a kill between them
+    // would leave digits of two counts.
     const bool bWritten = OsWriteFileAt(m_pFile.get(), 0, m_szLine, nLength);
     if (bWritten && !m_bMappingTried && nLength >= LINE_LENGTH) {
         m_bMappingTried = true;

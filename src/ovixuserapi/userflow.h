@@ -2,8 +2,9 @@
 // no messages, only the number of packages taken and the phase number, saved
 // as one line "%5d,%10d\n" (phase, count) at the start of <path><name>.con.
 // A save happens for every package, so after the first one it is a store into
-// a shared mapping of the file. No lock: its topic receiver calls it under its
-// own lock. The file stays open for the life of the object.
+// a shared mapping of the file; every change of the line is one store (see
+// countline.h), so a kill leaves the count before or after it. No lock: its topic receiver calls it
+// under its own lock. The file stays open for the life of the object.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,14 @@
 #include <memory>
 
 #include "datastruct/flow.h"
+#include "ovixuserapi/countline.h"
 
 struct OsFileMapping;
 
 class CUserFlow : public CFlow {
 public:
     // Length of the saved line for every count but the most negative one.
-    static constexpr int LINE_LENGTH = 17;
+    static constexpr int LINE_LENGTH = COUNT_LINE_LENGTH;
 
     // Opens or creates <pszFlowPath><pszName>.con. With bReuse, a file that
     // holds a phase and a count, each within int, resumes them; otherwise
@@ -34,7 +36,8 @@ public:
     void SetCommPhaseNo(uint16_t wPhaseNo) override;
     // Sets the count; always true.
     bool Truncate(int nCount) override;
-    // Counts one package (the bytes are not kept) and returns the count it had.
+    // Counts one package (the bytes are not kept) and returns the count it
+    // had; -1 (nothing counted) at the largest count.
     int Append(const void *pData, int nLength) override;
     const int *GetCountAddress() const override { return &m_nCount; }
 
@@ -59,7 +62,7 @@ private:
     char *m_pMapped;
     // The line last saved, so that a package's save is an increment of its
     // digits and one store instead of a formatting of the whole line.
-    char m_szLine[32];
+    char m_szLine[COUNT_LINE_SIZE];
     bool m_bMappingTried;
     int m_nCount;
     uint16_t m_wPhaseNo;

@@ -60,12 +60,16 @@ bool OsIsInterrupted(int nError);
 // The system's text for an error code (for reports on standard error).
 const char *OsSocketErrorText(int nError);
 
-// Waits up to nMilliseconds for the socket to become writable: 1 writable,
-// 0 timed out, -1 failed.
+// Wait up to nMilliseconds for the socket to become writable (readable): 1
+// ready, 0 timed out, -1 failed.
 int OsWaitWritable(OsSocket socket, int nMilliseconds);
+int OsWaitReadable(OsSocket socket, int nMilliseconds);
 // Bytes sent on the socket that the peer has not acknowledged yet (unsent
-// ones included); 0 where the system does not tell.
+// ones included); -1 where the system does not tell (Windows).
 int OsUnacknowledgedBytes(OsSocket socket);
+// Ends the sending side: the peer reads what was sent, then the end of the
+// stream; the socket still receives.
+bool OsShutdownSending(OsSocket socket);
 
 // The hardware address of the network interface that holds the local IPv4
 // address, as text of the form 00-1A-2B-3C-4D-5E: its length, or -1 when no

@@ -124,7 +124,15 @@ bool OsGetSockName(OsSocket socket, unsigned int *pAddress, unsigned short *pPor
     return true;
 }
 
-int OsWaitWritable(OsSocket socket, int nMilliseconds) {
-    OsPollEntry entry = {socket, OS_POLL_WRITE, 0};
+static int WaitReady(OsSocket socket, int nWanted, int nMilliseconds) {
+    OsPollEntry entry = {socket, nWanted, 0};
     return OsPoll(&entry, 1, nMilliseconds);
+}
+
+int OsWaitWritable(OsSocket socket, int nMilliseconds) {
+    return WaitReady(socket, OS_POLL_WRITE, nMilliseconds);
+}
+
+int OsWaitReadable(OsSocket socket, int nMilliseconds) {
+    return WaitReady(socket, OS_POLL_READ, nMilliseconds);
 }

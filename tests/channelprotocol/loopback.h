@@ -139,6 +139,17 @@ public:
         return received;
     }
 
+    // PeerRead; when it ended at the end of the stream, the peer then closes
+    // its end, as a front does (where the system does not tell what the peer
+    // has acknowledged, the client's orderly close waits for that).
+    std::string PeerReadAndCloseAtEnd(size_t nSize, int nTimeoutMs = 2000) {
+        std::string received = PeerRead(nSize, nTimeoutMs);
+        if (m_bPeerEof) {
+            ClosePeer();
+        }
+        return received;
+    }
+
     // True when the peer reads the end of the stream (after reading nothing else).
     bool PeerSeesEof(int nTimeoutMs = 2000) {
         if (!m_bPeerEof) {

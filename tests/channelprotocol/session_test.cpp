@@ -150,8 +150,11 @@ TEST_F(SessionTest, Disconnect_OrderlyFlushesPendingOutputFirst) {
     SendBytes(m_pSession->GetChannelProtocol(), pending.substr(0, 15000));
     SendBytes(m_pSession->GetChannelProtocol(), pending.substr(15000));
     const unsigned int nId = m_pSession->GetSessionID();
+    std::string received;
+    std::thread peer([&] { received = m_loop.PeerReadAndCloseAtEnd(pending.size() + 1); });
     EXPECT_EQ(0, m_pSession->Disconnect(0));
-    EXPECT_TRUE(m_loop.PeerRead(pending.size()) == pending);
+    peer.join();
+    EXPECT_TRUE(received == pending);
     EXPECT_TRUE(m_loop.PeerSeesEof());
     const std::vector<CRecordingCallback::TCall> calls = m_callback.Calls();
     ASSERT_EQ(1u, calls.size());
@@ -223,7 +226,7 @@ TEST_F(SessionTest, Disconnect_OrderlyWritesEverythingQueuedOrReportsWriteFailed
                     // the rest still waits in the client's socket.
                     WaitFor([&] { return CLoopback::Pending(loop.PeerSocket()) >= 32768; });
                 }
-                received = loop.PeerRead(COUNT * PACKAGE + 1, 5000);
+                received = loop.PeerReadAndCloseAtEnd(COUNT * PACKAGE + 1, 5000);
             });
         }
         const auto start = std::chrono::steady_clock::now();

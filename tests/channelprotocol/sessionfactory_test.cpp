@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -208,6 +209,36 @@ private:
     std::unique_ptr<CTcpServer> m_server;
     std::vector<CChannel *> m_peers;
 };
+
+// What a peer read until the end of the stream, and whether the end came.
+struct TPeerRead {
+    std::string bytes;
+    bool bEnded = false;
+};
+
+// On a thread of its own, reads what comes on the peer until the end of the
+// stream and then closes the peer, as a front does (where the system does not
+// tell what the peer has acknowledged, an orderly close waits for that). The
+// peer comes from accept, called on that thread.
+std::future<TPeerRead> ReadToEndThenClose(std::function<CChannel *()> accept) {
+    return std::async(std::launch::async, [accept] {
+        TPeerRead read;
+        CChannel *pPeer = accept();
+        if (pPeer == nullptr) {
+            return read;
+        }
+        char buffer[65536];
+        read.bEnded = WaitFor([&] {
+            const int n = pPeer->Read(sizeof(buffer), buffer);
+            if (n > 0) {
+                read.bytes.append(buffer, static_cast<size_t>(n));
+            }
+            return n < 0;
+        });
+        pPeer->Disconnect();
+        return read;
+    });
+}
 
 // Channel kind "slow": a TCP connection that takes a while to be made.
 // Registered at the head of the network factory chain while it lives.
@@ -560,6 +591,7 @@ TEST_F(SessionFactoryTest, Factory_StopDisconnectsTheLiveSessionWithReason0After
     std::memcpy(package.AllocateMax(), pending.data() + pending.size() / 2, pending.size() / 2);
     pSession->GetChannelProtocol()->Send(&package, nullptr);
 
+    std::future<TPeerRead> peer = ReadToEndThenClose([pPeer] { return pPeer; });
     pFactory->Stop();
     const std::vector<CTestFactory::TDisconnection> gone = pFactory->Disconnected();
     ASSERT_EQ(1u, gone.size());
@@ -571,16 +603,9 @@ TEST_F(SessionFactoryTest, Factory_StopDisconnectsTheLiveSessionWithReason0After
     EXPECT_EQ(0, pFactory->GetSessionCount());
 
     // The peer gets every byte, then the end of the stream.
-    std::string received;
-    char buffer[65536];
-    ASSERT_TRUE(WaitFor([&] {
-        const int n = pPeer->Read(sizeof(buffer), buffer);
-        if (n > 0) {
-            received.append(buffer, static_cast<size_t>(n));
-        }
-        return n < 0;
-    }));
-    EXPECT_TRUE(received == pending);
+    const TPeerRead read = peer.get();
+    EXPECT_TRUE(read.bytes == pending);
+    EXPECT_TRUE(read.bEnded);
 }
 
 TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSession) {
@@ -591,6 +616,8 @@ TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSes
     pFactory->Start();
     ASSERT_TRUE(WaitFor([&] { return slowFactory.m_nAttempts == 1; }));  // under way
     StopMainReactor();
+    std::future<TPeerRead> peer =
+        ReadToEndThenClose([&] { return front.Accept(CSlowNetworkFactory::DELAY_MS * 10); });
     const Clock::time_point start = Clock::now();
     // The attempt's result comes while stopping: it runs on the connect thread.
     pFactory->Stop();
@@ -601,10 +628,10 @@ TEST_F(SessionFactoryTest, Factory_StopDuringAnAttemptWaitsForItThenClosesItsSes
     EXPECT_EQ(pFactory->ConnectedIds()[0], gone[0].nSessionId);
     EXPECT_EQ(0, gone[0].nReason);
     EXPECT_EQ(0, pFactory->GetSessionCount());
-    CChannel *pPeer = front.Accept();
-    ASSERT_NE(nullptr, pPeer);
-    char buffer[16];
-    EXPECT_TRUE(WaitFor([&] { return pPeer->Read(sizeof(buffer), buffer) < 0; }));
+    // The session was made, and closed with nothing written.
+    const TPeerRead read = peer.get();
+    EXPECT_EQ("", read.bytes);
+    EXPECT_TRUE(read.bEnded);
 }
 
 // The attempts after the running one are not made: Stop is bounded by one

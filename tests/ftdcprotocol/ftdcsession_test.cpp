@@ -267,6 +267,18 @@ TEST_F(FtdcSessionTest, SeriesPackagesAreTakenInSequenceAndAGapEndsTheSession) {
     EXPECT_TRUE(m_recorder.Tids().empty());  // series packages never reach the handler
 }
 
+// Series with no subscriber, below the one registered and far beyond it: the
+// packages go to the handler as they are, whatever their numbers.
+TEST_F(FtdcSessionTest, PackagesOfSeriesWithoutASubscriberGoToTheHandler) {
+    const uint16_t SERIES[] = {1, 3, 65535};
+    for (uint16_t wSeries : SERIES) {
+        m_front.Send(0x5033, wSeries, 7, 0, 'L', [](CFtdcPackage &) {});
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_recorder.Tids().size() == 3; }));
+    EXPECT_EQ(0, m_recorder.m_nSeriesCount);
+    EXPECT_FALSE(m_recorder.m_bGone);
+}
+
 TEST_F(FtdcSessionTest, RequestFlowLeavesAsASeriesAndOrderlyDisconnectFlushesIt) {
     // A thousand requests of 200 bytes on the wire: many flushes' worth.
     const int COUNT = 1000;

@@ -55,12 +55,16 @@ std::string LoopbackLocation(int nPort) {
     return "tcp://127.0.0.1:" + std::to_string(nPort);
 }
 
-// Waits until the peer's close shows on a channel read by this thread.
+// Waits until the peer's close shows on a channel read by this thread, then
+// closes that end too, as a name server does (where the system does not tell
+// what the peer acknowledged, an orderly close waits for it).
 bool PeerCloses(CChannel *pChannel) {
-    return WaitFor([&] {
+    const bool bClosed = WaitFor([&] {
         char szBuffer[64];
         return pChannel->Read(sizeof(szBuffer), szBuffer) < 0;
     });
+    pChannel->Disconnect();
+    return bClosed;
 }
 
 // A loopback listener for building connected channel pairs on the test thread.

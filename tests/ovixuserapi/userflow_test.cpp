@@ -178,11 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FileCase> &info) { return info.param.pszName; });
 
 // The largest count a front can bring about (its start number) loads as it
-// was saved, with no overflow on the way.
-TEST_F(UserFlowTest, LargestCountLoadsAsSaved) {
+// was saved, with no overflow on the way, and takes no append.
+TEST_F(UserFlowTest, LargestCountLoadsAsSavedAndRefusesAnAppend) {
     Open(true)->Truncate(INT_MAX);
     EXPECT_EQ("    0,2147483647\n", m_dir.Read("Private.con"));
     auto pFlow = Open(true);
+    EXPECT_EQ(INT_MAX, pFlow->GetCount());
+    EXPECT_EQ("    0,2147483647\n", m_dir.Read("Private.con"));
+    EXPECT_EQ(-1, pFlow->Append("p", 1));
     EXPECT_EQ(INT_MAX, pFlow->GetCount());
     EXPECT_EQ("    0,2147483647\n", m_dir.Read("Private.con"));
 }

@@ -72,11 +72,15 @@ bool OsSetNoDelay(OsSocket socket) {
 int OsUnacknowledgedBytes(OsSocket socket) {
 #ifdef SIOCOUTQ
     int nCount = 0;
-    return ioctl(socket, SIOCOUTQ, &nCount) == 0 ? nCount : 0;
+    return ioctl(socket, SIOCOUTQ, &nCount) == 0 ? nCount : -1;
 #else
     (void)socket;
-    return 0;
+    return -1;
 #endif
+}
+
+bool OsShutdownSending(OsSocket socket) {
+    return shutdown(socket, SHUT_WR) == 0;
 }
 
 bool OsDeferNextAck(OsSocket socket) {

@@ -76,9 +76,13 @@ bool OsSetNoDelay(OsSocket socket) {
 }
 
 int OsUnacknowledgedBytes(OsSocket socket) {
-    // Not told by this system: an orderly close waits for no acknowledgement.
+    // Not told here (and wine refuses SIO_TCP_INFO, which would tell).
     (void)socket;
-    return 0;
+    return -1;
+}
+
+bool OsShutdownSending(OsSocket socket) {
+    return shutdown(Handle(socket), SD_SEND) == 0;
 }
 
 bool OsDeferNextAck(OsSocket socket) {
