@@ -2,8 +2,8 @@
 // reactor watches, so that a thread which hands work to the reactor (a request
 // appended to a flow) ends the reactor's wait at once instead of within 10 ms.
 // Notify may be called from any thread; it writes only while the reactor is
-// waiting, at most one wake-up byte is in flight, and under a heavy burst (the
-// reactor is busy and does not wait anyway) no bytes are written at all.
+// waiting and at most one wake-up byte is in flight, so a burst of requests
+// (the reactor is busy and does not wait) writes no bytes at all.
 #pragma once
 
 #include <atomic>
@@ -24,8 +24,9 @@ public:
     // wake-up byte is read; then one byte is consumed.
     int HandleInput() override;
     void GetIds(int *pReadId, int *pWriteId) override;
-    // Wakes the reactor after work was handed over to it: sends a byte when
-    // the reactor is waiting and no byte is still unread.
+    // Wakes the reactor after work was handed over to it: tells the reactor
+    // of the hand-over, and sends a byte when it is waiting and no byte is
+    // still unread.
     virtual void Notify();
 
     // The loopback port the pair was built on.
@@ -34,17 +35,11 @@ public:
     unsigned int GetBytesRead() const { return m_nBytesRead; }
 
 private:
-    static const unsigned int WINDOW_MS = 15;
-    static const unsigned int MAX_NOTIFIES_PER_MS = 40;
-
     // Returns the port the pair was built on.
     int BuildPair(int nPort);
 
     OsSocket m_readSocket;
     OsSocket m_writeSocket;
-    std::atomic<unsigned int> m_nWindowStart;
-    std::atomic<unsigned int> m_nNotifyCount;
-    std::atomic<bool> m_bWritingEnabled;
     std::atomic<unsigned int> m_nBytesWritten;
     std::atomic<unsigned int> m_nBytesRead;
     int m_nPort;

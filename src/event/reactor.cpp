@@ -5,7 +5,7 @@
 #include "event/eventhandler.h"
 
 CReactor::CReactor(const CClockSource *pClockSource)
-    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false) {}
+    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false), m_nHandOvers(0) {}
 
 void CReactor::SetWaiting(bool bWaiting) {
     m_bWaiting.store(bWaiting, std::memory_order_relaxed);

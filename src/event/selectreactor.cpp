@@ -1,6 +1,6 @@
 #include "event/selectreactor.h"
 
-#include <chrono>
+#include <thread>
 
 #include "event/eventhandler.h"
 
@@ -23,26 +23,44 @@ void CSelectReactor::CollectIds() {
     }
 }
 
+void CSelectReactor::LearnFromHandOver() {
+    if (m_bAwaitingHandOver && GetHandOverCount() != m_nHandOversAtReadyEnd) {
+        m_bAwaitingHandOver = false;
+        m_bBusyPollPays = Clock::now() - m_readyEnd <= m_busyPoll;
+    }
+}
+
 int CSelectReactor::BusyPoll() {
-    typedef std::chrono::steady_clock Clock;
-    const Clock::time_point deadline =
-        Clock::now() + std::chrono::microseconds(m_nBusyPollMicroseconds);
+    const Clock::time_point deadline = m_readyEnd + m_busyPoll;
     for (;;) {
+        // Read before the handlers are asked: what was noted is taken up by
+        // this look, and the request is on its way.
+        const bool bHandedOver = GetHandOverCount() != m_nHandOversAtReadyEnd;
+        // Not waiting: a hand-over sends no wake-up now and is taken up here.
+        CollectIds();
+        if (bHandedOver) {
+            LearnFromHandOver();
+            return 0;  // the answer is waited for, not polled for
+        }
         const int nReady = m_poller.Wait(0);
         if (nReady > 0 || HasPendingWork() || Clock::now() >= deadline) {
             return nReady;
         }
-        // Not waiting: a hand-over sends no wake-up now and is taken up here.
-        CollectIds();
+        // A thread woken by this one (the application's, by a callback) may
+        // be queued behind it on this processor: it runs first.
+        std::this_thread::yield();
     }
 }
 
 void CSelectReactor::DispatchIOs() {
     int nReady = 0;
-    const bool bBusyPoll = m_nBusyPollMicroseconds > 0 && m_bSocketsWereReady;
-    if (bBusyPoll && !HasPendingWork()) {
-        CollectIds();
-        nReady = BusyPoll();
+    if (m_bSocketsWereReady && m_busyPoll > Clock::duration::zero()) {
+        m_readyEnd = Clock::now();
+        m_nHandOversAtReadyEnd = GetHandOverCount();
+        m_bAwaitingHandOver = true;
+        if (m_bBusyPollPays && !HasPendingWork()) {
+            nReady = BusyPoll();
+        }
     }
     if (nReady == 0) {
         // Announced before the pending work and the handlers' ids are looked
@@ -52,6 +70,7 @@ void CSelectReactor::DispatchIOs() {
         if (nTimeout == 0) {
             SetWaiting(false);
         }
+        LearnFromHandOver();  // one noted by now is taken up by this look
         CollectIds();
         if (m_poller.IsEmpty()) {
             Sleep(nTimeout);
@@ -59,6 +78,7 @@ void CSelectReactor::DispatchIOs() {
             nReady = m_poller.Wait(nTimeout);
         }
         SetWaiting(false);
+        LearnFromHandOver();  // one that ended the wait
     }
     m_bSocketsWereReady = nReady > 0;
     if (nReady == 0) {

@@ -16,6 +16,7 @@
 #include "event/semaphore.h"
 #include "platform/osprocess.h"
 #include "platform/ossocket.h"
+#include "steppedclock.h"
 #include "waitfor.h"
 
 namespace {
@@ -70,44 +71,6 @@ TEST(PipeEventHandler, TakenPortFallsBackToAPortTheSystemAssigns) {
     OsCloseSocket(holder);
 }
 
-TEST(PipeEventHandler, NotifyWritesOnlyWhileTheReactorWaits) {
-    CSelectReactor reactor;
-    testing::internal::CaptureStdout();
-    CPipeEventHandler pipe(&reactor, BASE_PORT + 3);
-    testing::internal::GetCapturedStdout();
-    CBlocker blocker(&reactor);
-    ASSERT_TRUE(reactor.Create());
-
-    // Writing is off until the first counting window of 15 ms has passed.
-    ASSERT_TRUE(WaitFor([&] { return reactor.IsWaiting(); }));
-    pipe.Notify();
-    EXPECT_EQ(0u, pipe.GetBytesWritten());
-    const unsigned int nStart = reactor.GetClock();
-    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));
-
-    // Held inside an event, the reactor is awake and looks for work before it
-    // waits again: no byte.
-    blocker.PostEvent(2, 0, nullptr);
-    blocker.m_entered.Wait();
-    EXPECT_FALSE(reactor.IsWaiting());
-    pipe.Notify();
-    pipe.Notify();
-    EXPECT_EQ(0u, pipe.GetBytesWritten());
-    blocker.m_release.Post();
-
-    // Waiting, it is woken by a byte (the wait may end by itself between the
-    // look and the call, so the call is repeated until a byte has gone).
-    ASSERT_TRUE(WaitFor([&] {
-        if (reactor.IsWaiting()) {
-            pipe.Notify();
-        }
-        return pipe.GetBytesWritten() > 0;
-    }));
-    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
-    reactor.Stop();
-    reactor.Join();
-}
-
 // Follows a flow on the reactor thread, as the FTDC publisher does: every
 // message is read when the reactor asks for its ids. Notes how many wake-up
 // bytes the pair had read when it last read messages.
@@ -143,8 +106,9 @@ private:
 // A reactor with a wake-up pair and a flow whose appends wake it and which a
 // follower reads on the reactor thread.
 struct TPipeRig {
-    explicit TPipeRig(int nBasePort, unsigned int nBusyPollMicroseconds = 0)
-        : flow(false, 10000, 10000) {
+    explicit TPipeRig(int nBasePort, unsigned int nBusyPollMicroseconds = 0,
+                      const CClockSource *pClock = CClockSource::System())
+        : reactor(pClock), flow(false, 10000, 10000) {
         reactor.SetBusyPoll(nBusyPollMicroseconds);
         testing::internal::CaptureStdout();
         pipe.reset(new CPipeEventHandler(&reactor, nBasePort));
@@ -156,14 +120,20 @@ struct TPipeRig {
         Stop();
         flow.ClearAppendListener();
     }
-    // Starts the reactor; true once the pair writes (its first counting
-    // window of 15 ms has passed).
-    bool Start() {
-        if (!reactor.Create()) {
-            return false;
-        }
-        const unsigned int nStart = reactor.GetClock();
-        return WaitFor([&] { return reactor.GetClock() - nStart > 20; });
+    bool Start() { return reactor.Create(); }
+    // Notifies until a byte has gone: the reactor's wait may end by itself
+    // between Notify's look and its write. False when no byte went.
+    bool WakeWithAByte() {
+        const unsigned int nWritten = pipe->GetBytesWritten();
+        return WaitFor([&] {
+            if (reactor.IsWaiting()) {
+                pipe->Notify();
+            }
+            return pipe->GetBytesWritten() > nWritten;
+        });
+    }
+    bool AllBytesRead() {
+        return WaitFor([&] { return pipe->GetBytesRead() == pipe->GetBytesWritten(); });
     }
     void Stop() {
         reactor.Stop();
@@ -175,6 +145,39 @@ struct TPipeRig {
     CLockedCachedFlow flow;
     std::unique_ptr<CFlowFollower> follower;
 };
+
+// Notify writes a byte only while the reactor waits: held inside an event,
+// the reactor is awake and looks for work before it waits again. Nothing
+// else holds the byte back: on a clock that has not moved since the pair
+// was built (a login sent right after the connection came up), and after a
+// burst of notifications, the next Notify that finds the reactor waiting
+// wakes it.
+TEST(PipeEventHandler, NotifyWritesWhenTheReactorWaitsAndOnlyThen) {
+    CSteppedClock clock;
+    TPipeRig rig(BASE_PORT + 3, 0, &clock);
+    CBlocker blocker(&rig.reactor);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.WakeWithAByte());
+    ASSERT_TRUE(rig.AllBytesRead());
+
+    blocker.PostEvent(2, 0, nullptr);
+    blocker.m_entered.Wait();
+    EXPECT_FALSE(rig.reactor.IsWaiting());
+    const unsigned int nWritten = rig.pipe->GetBytesWritten();
+    for (int i = 0; i < 5000; i++) {
+        rig.pipe->Notify();
+    }
+    EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
+    blocker.m_release.Post();
+
+    clock.Advance(16);
+    for (int i = 0; i < 5000; i++) {
+        rig.pipe->Notify();
+    }
+    ASSERT_TRUE(rig.AllBytesRead());
+    EXPECT_TRUE(rig.WakeWithAByte());
+    EXPECT_TRUE(rig.AllBytesRead());
+}
 
 // Threads append with pauses that let the reactor fall asleep between their
 // messages, so that appends race with the reactor setting out to wait: every
@@ -241,25 +244,36 @@ TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
     EXPECT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
 }
 
-// A busy-polling reactor stays awake after a step in which a socket was
-// ready: work handed over meanwhile is taken up without a wake-up byte. (The
-// busy-poll time is long enough that the test always appends within it; the
-// stop event ends it early.)
-TEST(PipeEventHandler, BusyPollingReactorTakesAHandOverWithoutAByte) {
+// A busy-polling reactor polls after a step in which a socket was ready only
+// once a hand-over has come that soon after such a step: before that it
+// waits at once, and the hand-over wakes it with a byte; after it, the next
+// such hand-over is taken up without a byte. (The busy-poll time is long
+// enough that the test always appends within it; the stop event ends it.)
+TEST(PipeEventHandler, BusyPollingReactorPollsOnlyForHandOversThatCameSoon) {
     TPipeRig rig(BASE_PORT + 6, 10 * 1000 * 1000);
     ASSERT_TRUE(rig.Start());
-    // A wake-up byte makes the pipe's socket ready: the reactor busy-polls after it.
-    ASSERT_TRUE(WaitFor([&] {
-        if (rig.reactor.IsWaiting()) {
-            rig.pipe->Notify();
-        }
-        return rig.pipe->GetBytesWritten() > 0;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
-    const unsigned int nWritten = rig.pipe->GetBytesWritten();
+    // A wake-up byte makes the pipe's socket ready, and no hand-over has
+    // followed a ready step yet: the reactor waits.
+    ASSERT_TRUE(rig.WakeWithAByte());
+    ASSERT_TRUE(rig.AllBytesRead());
+    EXPECT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
+
+    // A hand-over soon after that ready step (taken with a byte, or without
+    // one when the wait had just ended by itself) shows that polling pays.
+    unsigned int nWritten = rig.pipe->GetBytesWritten();
+    const int first[2] = {0, 0};
+    ASSERT_GE(rig.flow.Append(first, sizeof(first)), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
+    // The next ready step is followed by polling: the byte that took the
+    // hand-over made one, else a byte now makes one.
+    if (rig.pipe->GetBytesWritten() == nWritten) {
+        ASSERT_TRUE(rig.WakeWithAByte());
+    }
+    ASSERT_TRUE(rig.AllBytesRead());
+    nWritten = rig.pipe->GetBytesWritten();
     EXPECT_FALSE(rig.reactor.IsWaiting());
-    const int message[2] = {0, 0};
+    const int message[2] = {0, 1};
     ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
-    EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 2; }));
     EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
 }
