@@ -23,27 +23,46 @@ void CSelectReactor::CollectIds() {
     }
 }
 
-void CSelectReactor::LearnFromHandOver() {
-    if (m_bAwaitingHandOver && GetHandOverCount() != m_nHandOversAtReadyEnd) {
-        m_bAwaitingHandOver = false;
-        m_bBusyPollPays = Clock::now() - m_readyEnd <= m_busyPoll;
+bool CSelectReactor::SeeHandOver() {
+    const unsigned int nHandOvers = GetHandOverCount();
+    if (nHandOvers == m_nHandOversSeen) {
+        return false;
     }
+    m_nHandOversSeen = nHandOvers;
+    const Clock::time_point now = Clock::now();
+    if (m_lastEvent == LAST_READY) {
+        m_bHandOversComeSoon = now - m_lastEventAt <= m_busyPoll;
+    }
+    m_lastEvent = LAST_HAND_OVER;
+    m_lastEventAt = now;
+    return true;
+}
+
+void CSelectReactor::SeeReady(Clock::time_point readyAt) {
+    if (m_lastEvent == LAST_HAND_OVER) {
+        m_bAnswersComeSoon = readyAt - m_lastEventAt <= m_busyPoll;
+    }
+    m_lastEvent = LAST_READY;
+    m_lastEventAt = readyAt;  // until the step's end is known
+}
+
+bool CSelectReactor::PollingPays() const {
+    return m_lastEvent == LAST_READY ? m_bHandOversComeSoon
+                                     : m_lastEvent == LAST_HAND_OVER && m_bAnswersComeSoon;
 }
 
 int CSelectReactor::BusyPoll() {
-    const Clock::time_point deadline = m_readyEnd + m_busyPoll;
     for (;;) {
         // Read before the handlers are asked: what was noted is taken up by
-        // this look, and the request is on its way.
-        const bool bHandedOver = GetHandOverCount() != m_nHandOversAtReadyEnd;
+        // this look.
+        const bool bHandedOver = SeeHandOver();
         // Not waiting: a hand-over sends no wake-up now and is taken up here.
         CollectIds();
-        if (bHandedOver) {
-            LearnFromHandOver();
-            return 0;  // the answer is waited for, not polled for
+        if (bHandedOver && !m_bAnswersComeSoon) {
+            return 0;  // its answer is waited for, not polled for
         }
         const int nReady = m_poller.Wait(0);
-        if (nReady > 0 || HasPendingWork() || Clock::now() >= deadline) {
+        if (nReady > 0 || HasPendingWork() || Clock::now() - m_lastEventAt >= m_busyPoll) {
             return nReady;
         }
         // A thread woken by this one (the application's, by a callback) may
@@ -53,12 +72,16 @@ int CSelectReactor::BusyPoll() {
 }
 
 void CSelectReactor::DispatchIOs() {
+    const bool bBusyPoll = m_busyPoll > Clock::duration::zero();
     int nReady = 0;
-    if (m_bSocketsWereReady && m_busyPoll > Clock::duration::zero()) {
-        m_readyEnd = Clock::now();
-        m_nHandOversAtReadyEnd = GetHandOverCount();
-        m_bAwaitingHandOver = true;
-        if (m_bBusyPollPays && !HasPendingWork()) {
+    bool bWokenByHandOver = false;
+    if (bBusyPoll) {
+        if (m_bSocketsWereReady && m_lastEvent == LAST_READY) {
+            m_lastEventAt = Clock::now();  // the end of that step, callbacks included
+        }
+        // A request sent from a callback, or since the last look.
+        SeeHandOver();
+        if (PollingPays() && !HasPendingWork()) {
             nReady = BusyPoll();
         }
     }
@@ -70,7 +93,9 @@ void CSelectReactor::DispatchIOs() {
         if (nTimeout == 0) {
             SetWaiting(false);
         }
-        LearnFromHandOver();  // one noted by now is taken up by this look
+        if (bBusyPoll) {
+            SeeHandOver();  // one noted by now is taken up by this look
+        }
         CollectIds();
         if (m_poller.IsEmpty()) {
             Sleep(nTimeout);
@@ -78,11 +103,15 @@ void CSelectReactor::DispatchIOs() {
             nReady = m_poller.Wait(nTimeout);
         }
         SetWaiting(false);
-        LearnFromHandOver();  // one that ended the wait
+        // A wait that a hand-over ended: its ready step is the wake-up's, no answer.
+        bWokenByHandOver = bBusyPoll && SeeHandOver();
     }
     m_bSocketsWereReady = nReady > 0;
     if (nReady == 0) {
         return;  // the loop reads the clock next; nothing here needs it sooner
+    }
+    if (bBusyPoll && !bWokenByHandOver) {
+        SeeReady(Clock::now());
     }
     SyncTime();
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "channeltestkit.h"
 #include "datastruct/flowreader.h"
 #include "datastruct/lockedcachedflow.h"
 #include "event/selectreactor.h"
@@ -244,36 +245,66 @@ TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
     EXPECT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
 }
 
-// A busy-polling reactor polls after a step in which a socket was ready only
-// once a hand-over has come that soon after such a step: before that it
-// waits at once, and the hand-over wakes it with a byte; after it, the next
-// such hand-over is taken up without a byte. (The busy-poll time is long
-// enough that the test always appends within it; the stop event ends it.)
+// A front's end of a connection that the reactor watches: each byte the test
+// sends is an answer, read in a ready step that no hand-over caused.
+class CAnswerSocket : public CEventHandler {
+public:
+    explicit CAnswerSocket(CReactor *pReactor) : CEventHandler(pReactor) {
+        m_bConnected = MakeSocketPair(m_sockets);
+        pReactor->RegisterIO(this);
+    }
+    ~CAnswerSocket() override {
+        OsCloseSocket(m_sockets[0]);
+        OsCloseSocket(m_sockets[1]);
+    }
+    void GetIds(int *pReadId, int *) override { *pReadId = m_sockets[0]; }
+    int HandleInput() override {
+        char chByte;
+        if (OsRecv(m_sockets[0], &chByte, 1) == 1) {
+            m_nRead++;
+        }
+        return 0;
+    }
+    // Sends an answer and returns once the reactor has read it.
+    bool Answer() {
+        const int nRead = m_nRead;
+        const char chByte = 0;
+        return OsSend(m_sockets[1], &chByte, 1) == 1 &&
+               WaitFor([&] { return m_nRead.load() > nRead; });
+    }
+    bool m_bConnected;
+
+private:
+    OsSocket m_sockets[2];
+    std::atomic<int> m_nRead{0};
+};
+
+// A busy-polling reactor polls after an answer only once a hand-over has
+// come that soon after one: before that it waits at once, and the hand-over
+// wakes it with a byte; after it, the next hand-over after an answer is taken
+// up without a byte. (The busy-poll time is long enough that the test always
+// appends within it; the stop event ends it.)
 TEST(PipeEventHandler, BusyPollingReactorPollsOnlyForHandOversThatCameSoon) {
     TPipeRig rig(BASE_PORT + 6, 10 * 1000 * 1000);
+    CAnswerSocket answers(&rig.reactor);
+    ASSERT_TRUE(answers.m_bConnected);
     ASSERT_TRUE(rig.Start());
-    // A wake-up byte makes the pipe's socket ready, and no hand-over has
-    // followed a ready step yet: the reactor waits.
-    ASSERT_TRUE(rig.WakeWithAByte());
-    ASSERT_TRUE(rig.AllBytesRead());
+    ASSERT_TRUE(answers.Answer());
     EXPECT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
 
-    // A hand-over soon after that ready step (taken with a byte, or without
-    // one when the wait had just ended by itself) shows that polling pays.
-    unsigned int nWritten = rig.pipe->GetBytesWritten();
+    // A hand-over soon after that answer (taken with a byte, or without one
+    // when the wait had just ended by itself) shows that polling pays.
     const int first[2] = {0, 0};
     ASSERT_GE(rig.flow.Append(first, sizeof(first)), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
-    // The next ready step is followed by polling: the byte that took the
-    // hand-over made one, else a byte now makes one.
-    if (rig.pipe->GetBytesWritten() == nWritten) {
-        ASSERT_TRUE(rig.WakeWithAByte());
-    }
     ASSERT_TRUE(rig.AllBytesRead());
-    nWritten = rig.pipe->GetBytesWritten();
+    ASSERT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
+
+    ASSERT_TRUE(answers.Answer());
+    const unsigned int nWritten = rig.pipe->GetBytesWritten();
     EXPECT_FALSE(rig.reactor.IsWaiting());
-    const int message[2] = {0, 1};
-    ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
+    const int second[2] = {0, 1};
+    ASSERT_GE(rig.flow.Append(second, sizeof(second)), 0);
     EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 2; }));
     EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
 }
