@@ -1,7 +1,5 @@
 #include "event/selectreactor.h"
 
-#include <thread>
-
 #include "event/eventhandler.h"
 
 void CSelectReactor::CollectIds() {
@@ -65,9 +63,6 @@ int CSelectReactor::BusyPoll() {
         if (nReady > 0 || HasPendingWork() || Clock::now() - m_lastEventAt >= m_busyPoll) {
             return nReady;
         }
-        // A thread woken by this one (the application's, by a callback) may
-        // be queued behind it on this processor: it runs first.
-        std::this_thread::yield();
     }
 }
 

@@ -26,9 +26,9 @@ public:
     // without a wake-up); after a hand-over (a request), while the last one
     // was followed by a ready socket within this time (its answer is then
     // read without a wake-up). An application paced further apart, or a
-    // front that answers later, costs no polling. Between two polls the
-    // processor goes to any other thread that is ready to run on it (the
-    // application's, woken by a callback). 0, the default, never polls so.
+    // front that answers later, costs no polling. (Giving the processor away
+    // between two polls was tried: on a loaded machine it went to other
+    // processes' threads for whole time slices.) 0, the default, never polls so.
     // Before the thread starts.
     void SetBusyPoll(unsigned int nMicroseconds) {
         m_busyPoll = std::chrono::microseconds(nMicroseconds);
