@@ -22,6 +22,7 @@ CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nBasePort)
     std::printf("pSvc=%s getpid=%d\n", szServiceName, OsProcessId());
     m_nPort = BuildPair(m_nPort);
     pReactor->RegisterIO(this);
+    pReactor->SetWaker(this);
 }
 
 // The listening end on 127.0.0.1: the computed port, or, when another process
@@ -114,6 +115,7 @@ int CPipeEventHandler::BuildPair(int nPort) {
 }
 
 CPipeEventHandler::~CPipeEventHandler() {
+    GetReactor()->SetWaker(nullptr);
     OsCloseSocket(m_writeSocket);
     OsCloseSocket(m_readSocket);
 }

@@ -1,6 +1,7 @@
 // The wake-up pair: two connected loopback TCP sockets whose read end the
 // reactor watches, so that a thread which hands work to the reactor (a request
 // appended to a flow) ends the reactor's wait at once instead of within 10 ms.
+// The reactor notifies it too for every event that another thread queues.
 // Notify may be called from any thread; it writes only while the reactor is
 // waiting and at most one wake-up byte is in flight, so a burst of requests
 // (the reactor is busy and does not wait) writes no bytes at all.
@@ -14,8 +15,9 @@
 class CPipeEventHandler : public CEventHandler {
 public:
     // Builds the pair on port nBasePort + (process id mod 50) of 127.0.0.1, or
-    // on a port the system assigns when that one is taken, and registers the
-    // read end with the reactor. Construct before the reactor's thread starts.
+    // on a port the system assigns when that one is taken, registers the read
+    // end with the reactor and becomes the reactor's waker for events.
+    // Construct before the reactor's thread starts.
     CPipeEventHandler(CReactor *pReactor, int nBasePort);
     ~CPipeEventHandler() override;
 

@@ -10,6 +10,8 @@
 
 #include "event/eventdispatcher.h"
 
+class CPipeEventHandler;
+
 class CReactor : public CEventDispatcher {
 public:
     explicit CReactor(const CClockSource *pClockSource = CClockSource::System());
@@ -35,8 +37,13 @@ public:
     // by the handing thread after it has published the work, from any thread.
     // Tells a busy-polling reactor that a turn now has work for it.
     void NoteHandOver() { m_nHandOvers.fetch_add(1, std::memory_order_release); }
+    // The wake-up handler that an event queued from another thread notifies;
+    // null for none. Set by the handler for its life.
+    void SetWaker(CPipeEventHandler *pWaker) { m_pWaker.store(pWaker); }
 
 protected:
+    void WakeForEvent() override;
+
     // Followed by a fence: set before the pending work and the handlers are
     // looked at, work handed over meanwhile is either seen by the looking or
     // sees the flag.
@@ -55,4 +62,5 @@ private:
     bool m_bPurge;
     std::atomic<bool> m_bWaiting;
     std::atomic<unsigned int> m_nHandOvers;
+    std::atomic<CPipeEventHandler *> m_pWaker;
 };

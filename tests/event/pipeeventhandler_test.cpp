@@ -180,6 +180,30 @@ TEST(PipeEventHandler, NotifyWritesWhenTheReactorWaitsAndOnlyThen) {
     EXPECT_TRUE(rig.AllBytesRead());
 }
 
+// An event queued from another thread (the connect thread's result, a login
+// handed to the worker) wakes a waiting reactor with a byte, posted or sent,
+// and is handled at once instead of after the idle wait.
+TEST(PipeEventHandler, AnEventFromAnotherThreadWakesTheWaitingReactor) {
+    CSteppedClock clock;
+    TPipeRig rig(BASE_PORT + 7, 0, &clock);
+    ASSERT_TRUE(rig.Start());
+    const std::function<void()> queues[] = {
+        [&] { rig.reactor.PostEvent(nullptr, 2, 0, nullptr); },
+        [&] { rig.reactor.SendEvent(nullptr, 2, 0, nullptr); },
+    };
+    for (const std::function<void()> &queue : queues) {
+        const unsigned int nWritten = rig.pipe->GetBytesWritten();
+        // The wait may end by itself between the look and the event.
+        EXPECT_TRUE(WaitFor([&] {
+            if (rig.reactor.IsWaiting()) {
+                queue();
+            }
+            return rig.pipe->GetBytesWritten() > nWritten;
+        }));
+        EXPECT_TRUE(rig.AllBytesRead());
+    }
+}
+
 // Threads append with pauses that let the reactor fall asleep between their
 // messages, so that appends race with the reactor setting out to wait: every
 // message is read, each thread's in its order, and the wake-ups went through
