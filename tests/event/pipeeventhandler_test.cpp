@@ -178,6 +178,7 @@ TEST(PipeEventHandler, NotifyWritesWhenTheReactorWaitsAndOnlyThen) {
     ASSERT_TRUE(rig.AllBytesRead());
     EXPECT_TRUE(rig.WakeWithAByte());
     EXPECT_TRUE(rig.AllBytesRead());
+    rig.Stop();  // before the blocker goes
 }
 
 // An event queued from another thread (the connect thread's result, a login
@@ -331,4 +332,5 @@ TEST(PipeEventHandler, BusyPollingReactorPollsOnlyForHandOversThatCameSoon) {
     ASSERT_GE(rig.flow.Append(second, sizeof(second)), 0);
     EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 2; }));
     EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
+    rig.Stop();  // before the answer socket goes
 }
