@@ -1,11 +1,26 @@
-// The order path with the front in another process: a client on the public
-// API sends orders to a front simulator in a child process that answers each
-// one at once, back to back and at one order every 2.5 ms; beside it, in the
-// same run and against the same child, a bare loopback TCP ping-pong of the
-// same sizes (300 bytes out, 389 back). Reported for both: the round trip,
-// the outbound leg (the call until the front has the order, stamped by the
-// child on the shared monotonic clock), the request call itself, and the
-// client process's context switches per order.
+// The order path with the front in another process, like for like: three
+// clients send the same orders (300 bytes on the wire, the answer 389) to the
+// same front simulator in a child process, which answers each one at once:
+// - library: an application thread calls ReqOrderInsert and waits for the
+//   OnRspOrderInsert that the worker thread calls;
+// - bare: one thread encodes the same package, sends it and reads the answer;
+// - floor: the library's design without the library: the application thread
+//   hands each encoded package through a loopback TCP socket pair to a
+//   second thread, which sends it; the application thread reads the answer.
+// Each client waits for its answer in two ways, in separate cases: blocking
+// (the library's application thread on a condition variable, the others in
+// recv) and spinning (the library's on an atomic, the others busy-polling a
+// non-blocking socket; the floor's second thread always blocks, as the
+// worker waits for its sockets). Each is paced back to back, one order every
+// 100 µs and one every 2.5 ms; the clients take turns in runs of 400 orders
+// so that they see the same load on the machine.
+// Reported per client: the round trip (p50, p99, p99.9) from the call until
+// the application thread has the answer, the outbound leg (until the front
+// had the order, stamped by the child on the shared monotonic clock), the
+// library's request call, the involuntary context switches per order of the
+// application thread and of the second thread (the library's worker, the
+// floor's sender), and the CPU time of this process per order; then the
+// ratios to the bare client and to the floor.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -13,6 +28,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,50 +40,38 @@
 #include "benchrecords.h"
 #include "childfront.h"
 #include "cpuusage.h"
-#include "frontsim.h"
-#include "loopback.h"
-#include "orderanswer.h"
+#include "ftdcprotocol/ftdcpackage.h"
+#include "ftdcprotocol/ftdfields.h"
+#include "orderfronts.h"
+#include "utility/bigendian.h"
 
 namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-// Framing 4, compression 2, FTDC 20, frames: the order (270) and the response
-// information (85).
-const int REQUEST_BYTES = 26 + 4 + 270;
-const int RESPONSE_BYTES = 26 + 8 + 270 + 85;
+const int REQUEST_BYTES = 4 + 2 + 20 + 4 + 270;  // framing, compression, FTDC, the order frame
+const int RUN = 400;
 const int WARM_UP = 200;
-const int MAX_ORDERS = 100000;
-const std::chrono::microseconds PACE(2500);
+const unsigned int MAX_ORDERS = 200000;
 
 long long Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
         .count();
 }
 
-long ContextSwitches() {
-    const TCpuUsage usage = CpuUsage(RUSAGE_SELF);
-    return usage.nVoluntarySwitches + usage.nInvoluntarySwitches;
+double Micros(long long nNanoseconds) {
+    return static_cast<double>(nNanoseconds) / 1000.0;
 }
 
-// When the child received request i, written by the child, read by the parent
-// after the run (the pipe of the stop closes the run, so no lock is needed).
+// When the child received order i, written by the child, read by the parent
+// for orders whose answer it has (the answer comes after the stamp).
 struct TArrivals {
-    long long front[MAX_ORDERS];
-    long long bare[MAX_ORDERS];
+    std::atomic<long long> at[MAX_ORDERS];
 };
 
-void ReceiveAll(OsSocket socket, char *pBuffer, int nLength) {
-    for (int n = 0; n < nLength;) {
-        const int nRead = OsRecv(socket, pBuffer + n, nLength - n);
-        if (nRead <= 0) {
-            return;
-        }
-        n += nRead;
-    }
-}
+enum TWait { BLOCKING, SPINNING };
 
-// The child: the front simulator and a bare echo.
+// The child: the front simulator, stamping each order's arrival.
 void RunChild(TArrivals *pArrivals, const CChildFront::CChildSide &side) {
     CFrontSimulator front;
     front.Start();
@@ -72,149 +79,375 @@ void RunChild(TArrivals *pArrivals, const CChildFront::CChildSide &side) {
         [pArrivals](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
             const unsigned int nId = pRequest->GetRequestId();
             if (pRequest->GetTID() == 0x5020 && nId < MAX_ORDERS) {
-                pArrivals->front[nId] = Now();
+                pArrivals->at[nId].store(Now(), std::memory_order_relaxed);
             }
             AnswerOrderInsert(pSession, pRequest);
         });
-    const TLoopbackListener listener = ListenOnLoopback();
-    std::thread echo([&] {
-        const OsSocket peer = OsAccept(listener.server, nullptr, nullptr);
-        OsSetNoDelay(peer);
-        std::vector<char> buffer(RESPONSE_BYTES);
-        for (int i = 0;; i++) {
-            ReceiveAll(peer, buffer.data(), REQUEST_BYTES);
-            if (i < MAX_ORDERS) {
-                pArrivals->bare[i] = Now();
-            }
-            if (OsSend(peer, buffer.data(), RESPONSE_BYTES) <= 0) {
-                break;
-            }
-        }
-        OsCloseSocket(peer);
-    });
-    if (!side.SendPorts(front.GetPort(), listener.nPort)) {
+    if (!side.SendPorts(front.GetPort(), 0)) {
         _exit(1);
     }
     side.WaitForStop();
-    echo.join();
     front.Stop();
 }
 
-class CBenchSpi : public COvixFtdcTraderCallback {
+// A client: sends order nId and returns once the application thread has its
+// answer; false when the client failed.
+class CClient {
 public:
-    void OnConnectionUp() override { m_bUp = true; }
+    virtual ~CClient() = default;
+    virtual bool RoundTrip(unsigned int nId) = 0;
+    // The thread besides the application's that carries the order, 0 for none.
+    virtual int SecondThreadId() const { return 0; }
+    // Microseconds of the request call itself, when the client has one.
+    virtual double LastCallMicros() const { return 0; }
+};
+
+class CLibraryClient : public CClient, public COvixFtdcTraderCallback {
+public:
+    CLibraryClient(unsigned short nPort, TWait wait) : m_wait(wait), m_order(MakeOrder()) {
+        m_pApi = COvixFtdcTraderApi::CreateFtdcTraderApi("/tmp/ovix_bench_path_");
+        m_pApi->SetCallback(this);
+        std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
+        m_pApi->AddFront(&front[0]);
+        m_pApi->Init();
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [this] { return m_nWorker != 0; });
+    }
+    ~CLibraryClient() override { m_pApi->Release(); }
+
+    void OnConnectionUp() override {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nWorker = CurrentThreadId();
+        m_changed.notify_one();
+    }
     void OnRspOrderInsert(CFTDOvixInputOrderField *, CFTDOvixRspInfoField *, int nRequestID,
                           bool) override {
-        m_answeredAt.store(Now());
-        m_nAnswered.store(nRequestID);
+        if (m_wait == SPINNING) {
+            m_nAnswered.store(nRequestID, std::memory_order_release);
+            return;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_nAnswered.store(nRequestID, std::memory_order_relaxed);
+        m_changed.notify_one();
     }
-    std::atomic<bool> m_bUp{false};
+
+    bool RoundTrip(unsigned int nId) override {
+        const long long nStart = Now();
+        if (m_pApi->ReqOrderInsert(&m_order, static_cast<int>(nId)) != 0) {
+            return false;
+        }
+        m_dCallMicros = Micros(Now() - nStart);
+        const int nWanted = static_cast<int>(nId);
+        if (m_wait == SPINNING) {
+            while (m_nAnswered.load(std::memory_order_acquire) != nWanted) {
+            }
+            return true;
+        }
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard,
+                       [&] { return m_nAnswered.load(std::memory_order_relaxed) == nWanted; });
+        return true;
+    }
+    int SecondThreadId() const override { return m_nWorker; }
+    double LastCallMicros() const override { return m_dCallMicros; }
+
+private:
+    const TWait m_wait;
+    CFTDOvixInputOrderField m_order;
+    COvixFtdcTraderApi *m_pApi;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_nWorker = 0;  // under the lock
     std::atomic<int> m_nAnswered{0};
-    std::atomic<long long> m_answeredAt{0};
+    double m_dCallMicros = 0;
+};
+
+// Encodes an order package as the library puts it on the wire: framing and
+// compression headers, the FTDC header on series 1, the order frame.
+class COrderEncoder {
+public:
+    COrderEncoder() : m_order(MakeOrder()) { m_package.Allocate(4000, 100); }
+    const char *Encode(unsigned int nId, int *pLength) {
+        m_package.PreparePackage(0x5020, 'L', 1);
+        m_package.SetSequenceSeries(1);
+        m_package.SetSequenceNumber(++m_nSequence);
+        m_package.SetRequestId(nId);
+        m_package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &m_order);
+        m_package.MakePackage();
+        char *p = m_package.Push(6);
+        p[0] = 2;  // framing: for the compression layer
+        p[1] = 0;
+        StoreBigEndian(p + 2, static_cast<uint16_t>(m_package.Length() - 4));
+        p[4] = 1;  // compression: for the FTDC layer, plain
+        p[5] = 0;
+        *pLength = m_package.Length();
+        return m_package.Data();
+    }
+
+private:
+    CFTDOvixInputOrderField m_order;
+    CFtdcPackage m_package;
+    unsigned int m_nSequence = 0;
+};
+
+// Reads from the front's socket, as much as it holds at a time, until a whole
+// package for the layers above the framing has come (heartbeats are skipped).
+// Spinning, the socket is non-blocking and a read that finds nothing is
+// repeated at once.
+class CAnswerReader {
+public:
+    CAnswerReader(OsSocket socket, TWait wait) : m_socket(socket), m_wait(wait), m_buffer(65536) {
+        if (wait == SPINNING) {
+            OsSetNonBlocking(socket);
+        }
+    }
+    bool ReadAnswer() {
+        for (;;) {
+            while (m_nHeld - m_nStart >= 4) {
+                const unsigned char *p =
+                    reinterpret_cast<const unsigned char *>(m_buffer.data() + m_nStart);
+                const int nLength = 4 + p[1] + LoadBigEndian16(p + 2);
+                if (m_nHeld - m_nStart < nLength) {
+                    break;
+                }
+                m_nStart += nLength;
+                if (p[0] != 0) {
+                    return true;
+                }
+            }
+            std::copy(m_buffer.begin() + m_nStart, m_buffer.begin() + m_nHeld, m_buffer.begin());
+            m_nHeld -= m_nStart;
+            m_nStart = 0;
+            const int nRead = OsRecv(m_socket, m_buffer.data() + m_nHeld,
+                                     static_cast<int>(m_buffer.size()) - m_nHeld);
+            if (nRead > 0) {
+                m_nHeld += nRead;
+            } else if (nRead == 0 || m_wait == BLOCKING || !OsIsWouldBlock(OsLastSocketError())) {
+                return false;
+            }
+        }
+    }
+
+private:
+    OsSocket m_socket;
+    TWait m_wait;
+    std::vector<char> m_buffer;
+    int m_nStart = 0;
+    int m_nHeld = 0;
+};
+
+// Moves nLength bytes with move(offset, count), which returns what it moved
+// (0 or less: the socket failed).
+template <class TMove>
+bool MoveAll(int nLength, TMove move) {
+    for (int n = 0; n < nLength;) {
+        const int nMoved = move(n, nLength - n);
+        if (nMoved <= 0) {
+            return false;
+        }
+        n += nMoved;
+    }
+    return true;
+}
+
+bool SendAll(OsSocket socket, const char *pData, int nLength) {
+    return MoveAll(nLength, [&](int n, int nCount) { return OsSend(socket, pData + n, nCount); });
+}
+
+bool ReceiveAll(OsSocket socket, char *pBuffer, int nLength) {
+    return MoveAll(nLength, [&](int n, int nCount) { return OsRecv(socket, pBuffer + n, nCount); });
+}
+
+OsSocket ConnectNoDelay(unsigned short nPort) {
+    const OsSocket socket = ConnectToLoopback(nPort);
+    OsSetNoDelay(socket);
+    return socket;
+}
+
+class CBareClient : public CClient {
+public:
+    CBareClient(unsigned short nPort, TWait wait)
+        : m_socket(ConnectNoDelay(nPort)), m_reader(m_socket, wait) {}
+    ~CBareClient() override { OsCloseSocket(m_socket); }
+    bool RoundTrip(unsigned int nId) override {
+        int nLength = 0;
+        const char *pData = m_encoder.Encode(nId, &nLength);
+        return SendAll(m_socket, pData, nLength) && m_reader.ReadAnswer();
+    }
+
+private:
+    OsSocket m_socket;
+    COrderEncoder m_encoder;
+    CAnswerReader m_reader;
+};
+
+// The hand-over of the library's design: the application thread writes each
+// package to a loopback TCP pair, a second thread blocked on the pair's other
+// end reads it and sends it to the front.
+class CFloorClient : public CClient {
+public:
+    CFloorClient(unsigned short nPort, TWait wait)
+        : m_socket(ConnectNoDelay(nPort)), m_reader(m_socket, wait) {
+        const TLoopbackListener listener = ListenOnLoopback();
+        m_handIn = ConnectNoDelay(listener.nPort);
+        m_handOut = OsAccept(listener.server, nullptr, nullptr);
+        OsCloseSocket(listener.server);
+        m_sender = std::thread([this] {
+            m_nSender = CurrentThreadId();
+            std::vector<char> buffer(REQUEST_BYTES);
+            while (ReceiveAll(m_handOut, buffer.data(), REQUEST_BYTES) &&
+                   SendAll(m_socket, buffer.data(), REQUEST_BYTES)) {
+            }
+        });
+        while (m_nSender == 0) {
+            std::this_thread::yield();
+        }
+    }
+    ~CFloorClient() override {
+        OsCloseSocket(m_handIn);
+        m_sender.join();
+        OsCloseSocket(m_handOut);
+        OsCloseSocket(m_socket);
+    }
+    bool RoundTrip(unsigned int nId) override {
+        int nLength = 0;
+        const char *pData = m_encoder.Encode(nId, &nLength);
+        return nLength == REQUEST_BYTES && SendAll(m_handIn, pData, nLength) &&
+               m_reader.ReadAnswer();
+    }
+    int SecondThreadId() const override { return m_nSender; }
+
+private:
+    OsSocket m_socket;
+    OsSocket m_handIn = OS_INVALID_SOCKET;
+    OsSocket m_handOut = OS_INVALID_SOCKET;
+    COrderEncoder m_encoder;
+    CAnswerReader m_reader;
+    std::atomic<int> m_nSender{0};
+    std::thread m_sender;
 };
 
 struct TFigures {
     std::vector<double> roundTrip;
     std::vector<double> outbound;
     std::vector<double> call;
-    long nSwitches = 0;
+    long nCallerSwitches = 0;  // involuntary, of the application thread
+    long nSecondSwitches = 0;  // involuntary, of the second thread
+    double dCpuSeconds = 0;    // of this process
+    bool bFailed = false;
 };
 
-void Report(benchmark::State &state, const std::string &name, const TFigures &library,
-            const TFigures &bare, int nCount) {
-    const double dMedian = Percentile(library.roundTrip, 0.5);
-    const double dP99 = Percentile(library.roundTrip, 0.99);
-    const double dBareMedian = Percentile(bare.roundTrip, 0.5);
-    const double dBareP99 = Percentile(bare.roundTrip, 0.99);
-    state.counters[name + "_median_us"] = dMedian;
-    state.counters[name + "_p99_us"] = dP99;
-    state.counters[name + "_bare_median_us"] = dBareMedian;
-    state.counters[name + "_bare_p99_us"] = dBareP99;
-    state.counters[name + "_x_bare_median"] = dMedian / dBareMedian;
-    state.counters[name + "_x_bare_p99"] = dP99 / dBareP99;
-    state.counters[name + "_out_median_us"] = Percentile(library.outbound, 0.5);
-    state.counters[name + "_bare_out_median_us"] = Percentile(bare.outbound, 0.5);
-    state.counters[name + "_call_median_us"] = Percentile(library.call, 0.5);
-    state.counters[name + "_cswitch_per_order"] = static_cast<double>(library.nSwitches) / nCount;
-    state.counters[name + "_bare_cswitch_per_order"] = static_cast<double>(bare.nSwitches) / nCount;
-}
-
-double Micros(long long nNanoseconds) {
-    return static_cast<double>(nNanoseconds) / 1000.0;
-}
-
-// Appends nCount round trips of orders numbered nFirst on to the figures;
-// paced when bPaced, else each as soon as the answer of the previous one has
-// come (the application thread spins for it).
-void RunLibrary(COvixFtdcTraderApi *pApi, CBenchSpi &spi, const TArrivals *pArrivals, int nFirst,
-                int nCount, bool bPaced, TFigures *pFigures) {
-    CFTDOvixInputOrderField order = MakeOrder();
-    const long nSwitchesBefore = ContextSwitches();
-    for (int i = nFirst; i < nFirst + nCount; i++) {
+// Runs nCount round trips of orders numbered from *pNextId, each started
+// nPace after the one before (or at once back to back), and adds their
+// figures.
+void Run(CClient &client, const TArrivals *pArrivals, unsigned int *pNextId, int nCount,
+         std::chrono::microseconds pace, TFigures *pFigures) {
+    const int nSecond = client.SecondThreadId();
+    const TCpuUsage callerBefore = CpuUsage(RUSAGE_THREAD);
+    const TCpuUsage processBefore = CpuUsage(RUSAGE_SELF);
+    const long nSecondBefore = nSecond != 0 ? InvoluntarySwitchesOf(nSecond) : 0;
+    for (int i = 0; i < nCount && *pNextId < MAX_ORDERS; i++) {
+        const unsigned int nId = (*pNextId)++;
         const long long nStart = Now();
-        if (pApi->ReqOrderInsert(&order, i) != 0) {
+        if (!client.RoundTrip(nId)) {
+            pFigures->bFailed = true;
             break;
         }
-        const long long nCalled = Now();
-        while (spi.m_nAnswered.load() != i) {
-        }
-        pFigures->roundTrip.push_back(Micros(spi.m_answeredAt.load() - nStart));
-        pFigures->outbound.push_back(Micros(pArrivals->front[i] - nStart));
-        pFigures->call.push_back(Micros(nCalled - nStart));
-        if (bPaced) {
+        const long long nEnd = Now();
+        pFigures->roundTrip.push_back(Micros(nEnd - nStart));
+        pFigures->outbound.push_back(
+            Micros(pArrivals->at[nId].load(std::memory_order_relaxed) - nStart));
+        pFigures->call.push_back(client.LastCallMicros());
+        if (pace.count() > 0) {
             std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(nStart)) +
-                                          PACE);
+                                          pace);
         }
     }
-    pFigures->nSwitches += ContextSwitches() - nSwitchesBefore;
+    const TCpuUsage callerAfter = CpuUsage(RUSAGE_THREAD);
+    const TCpuUsage processAfter = CpuUsage(RUSAGE_SELF);
+    pFigures->nCallerSwitches +=
+        callerAfter.nInvoluntarySwitches - callerBefore.nInvoluntarySwitches;
+    if (nSecond != 0) {
+        pFigures->nSecondSwitches += InvoluntarySwitchesOf(nSecond) - nSecondBefore;
+    }
+    pFigures->dCpuSeconds += processAfter.dUserSeconds + processAfter.dSystemSeconds -
+                             processBefore.dUserSeconds - processBefore.dSystemSeconds;
 }
 
-void RunBare(OsSocket client, const TArrivals *pArrivals, int nFirst, int nCount, bool bPaced,
-             TFigures *pFigures) {
-    std::vector<char> buffer(RESPONSE_BYTES);
-    const long nSwitchesBefore = ContextSwitches();
-    for (int i = nFirst; i < nFirst + nCount; i++) {
-        const long long nStart = Now();
-        OsSend(client, buffer.data(), REQUEST_BYTES);
-        ReceiveAll(client, buffer.data(), RESPONSE_BYTES);
-        pFigures->roundTrip.push_back(Micros(Now() - nStart));
-        pFigures->outbound.push_back(Micros(pArrivals->bare[i] - nStart));
-        if (bPaced) {
-            std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(nStart)) +
-                                          PACE);
-        }
-    }
-    pFigures->nSwitches += ContextSwitches() - nSwitchesBefore;
+const char *const CLIENT_NAMES[] = {"library", "bare", "floor"};
+const int CLIENTS = 3;
+
+void PrintLine(const char *pszCase, const char *pszClient, const TFigures &figures) {
+    const double dCount = static_cast<double>(std::max<size_t>(1, figures.roundTrip.size()));
+    std::printf("%-16s %-8s %7.1f %7.1f %7.1f %7.1f %6.2f %8.3f %8.3f %7.1f%s\n", pszCase,
+                pszClient, Percentile(figures.roundTrip, 0.5), Percentile(figures.roundTrip, 0.99),
+                Percentile(figures.roundTrip, 0.999), Percentile(figures.outbound, 0.5),
+                Percentile(figures.call, 0.5),
+                static_cast<double>(figures.nCallerSwitches) / dCount,
+                static_cast<double>(figures.nSecondSwitches) / dCount,
+                figures.dCpuSeconds * 1e6 / dCount, figures.bFailed ? " FAILED" : "");
 }
 
-// The library and the bare client take turns in runs of RUN orders, so that
-// both see the same load on the machine. Back to back a run stays below the
-// limit of 500 orders per second and the next one waits for a new second.
-void Compare(benchmark::State &state, const std::string &name, COvixFtdcTraderApi *pApi,
-             CBenchSpi &spi, OsSocket client, const TArrivals *pArrivals, int *pNextId,
-             int *pNextBare, int nCount, bool bPaced) {
-    const int RUN = 400;
-    if (nCount == 0) {
-        return;
+// The case's figures as counters and as lines of a table, with the ratios.
+void Report(benchmark::State &state, const std::string &name, const TFigures *pFigures) {
+    for (int c = 0; c < CLIENTS; c++) {
+        if (pFigures[c].roundTrip.empty()) {
+            std::printf("%-16s %-8s no round trip\n", name.c_str(), CLIENT_NAMES[c]);
+            state.SkipWithError("a client failed");
+            return;
+        }
     }
-    TFigures library;
-    TFigures bare;
+    const TFigures &library = pFigures[0];
+    const TFigures &bare = pFigures[1];
+    const TFigures &floor = pFigures[2];
+    for (int c = 0; c < CLIENTS; c++) {
+        PrintLine(name.c_str(), CLIENT_NAMES[c], pFigures[c]);
+    }
+    const double dCount = static_cast<double>(std::max<size_t>(1, library.roundTrip.size()));
+    const double dBareCount = static_cast<double>(std::max<size_t>(1, bare.roundTrip.size()));
+    const double x50 = Percentile(library.roundTrip, 0.5) / Percentile(bare.roundTrip, 0.5);
+    const double x99 = Percentile(library.roundTrip, 0.99) / Percentile(bare.roundTrip, 0.99);
+    const double x999 = Percentile(library.roundTrip, 0.999) / Percentile(bare.roundTrip, 0.999);
+    const double xFloor = Percentile(library.roundTrip, 0.5) / Percentile(floor.roundTrip, 0.5);
+    const double xFloorBare = Percentile(floor.roundTrip, 0.5) / Percentile(bare.roundTrip, 0.5);
+    const double xCpu = (library.dCpuSeconds / dCount) / (bare.dCpuSeconds / dBareCount);
+    std::printf(
+        "%-16s x bare: p50 %.2f p99 %.2f p99.9 %.2f cpu %.2f; x floor: p50 %.2f "
+        "(floor x bare p50 %.2f)\n",
+        name.c_str(), x50, x99, x999, xCpu, xFloor, xFloorBare);
+    state.counters[name + "_p50_us"] = Percentile(library.roundTrip, 0.5);
+    state.counters[name + "_x_bare_p50"] = x50;
+    state.counters[name + "_x_bare_p99"] = x99;
+    state.counters[name + "_x_bare_p999"] = x999;
+    state.counters[name + "_x_floor_p50"] = xFloor;
+    state.counters[name + "_x_bare_cpu"] = xCpu;
+    state.counters[name + "_app_inv_per_order"] =
+        static_cast<double>(library.nCallerSwitches) / dCount;
+    state.counters[name + "_worker_inv_per_order"] =
+        static_cast<double>(library.nSecondSwitches) / dCount;
+}
+
+// The three clients take turns in runs of RUN orders. A run faster than the
+// library's limit of 500 orders a second is followed by a wait for a new
+// second.
+void Compare(benchmark::State &state, const std::string &name, CClient **ppClients,
+             const TArrivals *pArrivals, unsigned int *pNextId, int nCount,
+             std::chrono::microseconds pace) {
+    TFigures figures[CLIENTS];
     for (int nDone = 0; nDone < nCount; nDone += RUN) {
         const int nRun = std::min(RUN, nCount - nDone);
-        RunLibrary(pApi, spi, pArrivals, *pNextId, nRun, bPaced, &library);
-        *pNextId += nRun;
-        RunBare(client, pArrivals, *pNextBare, nRun, bPaced, &bare);
-        *pNextBare += nRun;
-        if (!bPaced) {
+        for (int c = 0; c < CLIENTS; c++) {
+            Run(*ppClients[c], pArrivals, pNextId, nRun, pace, &figures[c]);
+        }
+        if (pace < std::chrono::microseconds(2000)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1050));
         }
     }
-    Report(state, name, library, bare, nCount);
+    Report(state, name, figures);
 }
 
-void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
-    const int nBackToBack = static_cast<int>(state.range(0));
-    const int nPaced = static_cast<int>(state.range(1));
+void BM_OrderPath(benchmark::State &state) {
+    const int nCount = static_cast<int>(state.range(0));
     void *pShared =
         mmap(nullptr, sizeof(TArrivals), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (pShared == MAP_FAILED) {
@@ -228,42 +461,35 @@ void BM_OrderPathFrontInOtherProcess(benchmark::State &state) {
         state.SkipWithError("no front");
         return;
     }
-
-    CBenchSpi spi;
-    COvixFtdcTraderApi *pApi = COvixFtdcTraderApi::CreateFtdcTraderApi("/tmp/ovix_bench_path_");
-    pApi->SetCallback(&spi);
-    std::string front = "tcp://127.0.0.1:" + std::to_string(child.GetPort(0));
-    pApi->AddFront(&front[0]);
-    pApi->Init();
-    while (!spi.m_bUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const OsSocket client = ConnectToLoopback(child.GetPort(1));
-    OsSetNoDelay(client);
+    const unsigned short nPort = child.GetPort(0);
+    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "case", "client", "p50_us",
+                "p99_us", "p99.9_us", "out_p50", "call", "inv_app", "inv_2nd", "cpu_us");
+    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "", "", "", "", "", "", "p50",
+                "/order", "/order", "/order");
+    unsigned int nNextId = 1;
     for (auto _ : state) {
-        int nNextId = 1;
-        int nNextBare = 0;
-        TFigures warmUp;
-        RunLibrary(pApi, spi, pArrivals, nNextId, WARM_UP, false, &warmUp);
-        RunBare(client, pArrivals, nNextBare, WARM_UP, false, &warmUp);
-        nNextId += WARM_UP;
-        nNextBare += WARM_UP;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1050));
-        Compare(state, "b2b", pApi, spi, client, pArrivals, &nNextId, &nNextBare, nBackToBack,
-                false);
-        Compare(state, "paced", pApi, spi, client, pArrivals, &nNextId, &nNextBare, nPaced, true);
+        for (TWait wait : {BLOCKING, SPINNING}) {
+            CLibraryClient library(nPort, wait);
+            CBareClient bare(nPort, wait);
+            CFloorClient floor(nPort, wait);
+            CClient *clients[CLIENTS] = {&library, &bare, &floor};
+            TFigures warmUp;
+            for (CClient *pClient : clients) {
+                Run(*pClient, pArrivals, &nNextId, WARM_UP, std::chrono::microseconds(0), &warmUp);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+            const std::string sWait = wait == BLOCKING ? "blocking" : "spinning";
+            for (int nPace : {0, 100, 2500}) {
+                const std::string sPace = nPace == 0 ? "b2b" : std::to_string(nPace) + "us";
+                Compare(state, sPace + "_" + sWait, clients, pArrivals, &nNextId, nCount,
+                        std::chrono::microseconds(nPace));
+            }
+        }
     }
-    pApi->Release();
-    OsCloseSocket(client);
     munmap(pShared, sizeof(TArrivals));
 }
 
 }  // namespace
 
-// Back-to-back orders, paced orders; then paced orders alone, for the counts
-// of a tracer (perf trace -s) per thread.
-BENCHMARK(BM_OrderPathFrontInOtherProcess)
-    ->Args({4000, 4000})
-    ->Args({0, 2000})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// The orders per client and case.
+BENCHMARK(BM_OrderPath)->Arg(3200)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -56,7 +56,13 @@ void CEventDispatcher::Stop() {
 }
 
 bool CEventDispatcher::PostEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam) {
-    return m_eventQueue.Post(pHandler, nEventId, nParam, pParam);
+    if (!m_eventQueue.Post(pHandler, nEventId, nParam, pParam)) {
+        return false;
+    }
+    if (!IsCurrentThread()) {
+        WakeForEvent();
+    }
+    return true;
 }
 
 int CEventDispatcher::SendEvent(CEventHandler *pHandler, int nEventId, int nParam, void *pParam) {
@@ -70,6 +76,7 @@ int CEventDispatcher::SendEvent(CEventHandler *pHandler, int nEventId, int nPara
     TSyncEventNode node = {{pHandler, nEventId, nParam, pParam, nullptr}, &semaphore, 0, nullptr};
     m_eventQueue.PushSync(&node);
     m_lock.Unlock();
+    WakeForEvent();
     semaphore.Wait();
     return node.nResult;
 }

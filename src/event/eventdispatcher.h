@@ -1,7 +1,8 @@
 // A thread with an event queue, a clock and timers: the loop of every reactor.
 // Each iteration runs the socket step (DispatchIOs, left to the subclass),
 // reads the monotonic clock of its clock source, fires the due timers and
-// then runs every queued event, including those queued meanwhile. Event id 1
+// then runs every queued event, including those queued meanwhile; an event
+// queued from another thread wakes the loop (WakeForEvent). Event id 1
 // with no handler is the dispatcher's own stop event; no handler uses id 1.
 #pragma once
 
@@ -57,6 +58,10 @@ public:
 
 protected:
     void SyncTime();
+    // Called after another thread has queued an event: a loop that may be
+    // waiting for its sockets is woken, so that the event does not wait for
+    // the end of that wait. Does nothing here.
+    virtual void WakeForEvent() {}
     // True when events are queued or a timer is due: the socket step must not wait.
     bool HasPendingWork();
 

@@ -19,9 +19,6 @@ CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nPort, bool bAnnoun
     : CEventHandler(pReactor),
       m_readSocket(OS_INVALID_SOCKET),
       m_writeSocket(OS_INVALID_SOCKET),
-      m_nWindowStart(pReactor->GetClock()),
-      m_nNotifyCount(0),
-      m_bWritingEnabled(false),
       m_nBytesWritten(0),
       m_nBytesRead(0),
       m_nPort(nPort) {
@@ -32,6 +29,7 @@ CPipeEventHandler::CPipeEventHandler(CReactor *pReactor, int nPort, bool bAnnoun
     }
     m_nPort = BuildPair(m_nPort);
     pReactor->RegisterIO(this);
+    pReactor->SetWaker(this);
 }
 
 // The listening end on 127.0.0.1: the computed port, or, when another process
@@ -124,6 +122,7 @@ int CPipeEventHandler::BuildPair(int nPort) {
 }
 
 CPipeEventHandler::~CPipeEventHandler() {
+    GetReactor()->SetWaker(nullptr);
     OsCloseSocket(m_writeSocket);
     OsCloseSocket(m_readSocket);
 }
@@ -156,25 +155,13 @@ int CPipeEventHandler::HandleInput() {
 }
 
 void CPipeEventHandler::Notify() {
+    GetReactor()->NoteHandOver();
     // The work handed over before this call is published; an awake reactor
     // asks for it before it next waits, so only a waiting one needs a byte.
+    // Nothing else holds a byte back: a request that found the reactor
+    // waiting and sent none would wait for the end of its idle wait.
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!GetReactor()->IsWaiting()) {
-        return;
-    }
-    const unsigned int nCount = ++m_nNotifyCount;
-    const unsigned int nNow = GetReactor()->GetClock();
-    const unsigned int nElapsed = nNow - m_nWindowStart;
-    if (nElapsed > WINDOW_MS) {
-        m_nWindowStart = nNow;
-        m_nNotifyCount = 0;
-        // More than 40 per millisecond: the reactor is busy and polls anyway.
-        m_bWritingEnabled = nCount <= MAX_NOTIFIES_PER_MS * nElapsed;
-        if (!m_bWritingEnabled) {
-            return;
-        }
-    }
-    if (!m_bWritingEnabled || m_nBytesWritten > m_nBytesRead) {
+    if (!GetReactor()->IsWaiting() || m_nBytesWritten > m_nBytesRead) {
         return;
     }
     const char chByte = 0;

@@ -1,9 +1,10 @@
 // The wake-up pair: two connected loopback TCP sockets whose read end the
 // reactor watches, so that a thread which hands work to the reactor (a request
 // appended to a flow) ends the reactor's wait at once instead of within 10 ms.
+// The reactor notifies it too for every event that another thread queues.
 // Notify may be called from any thread; it writes only while the reactor is
-// waiting, at most one wake-up byte is in flight, and under a heavy burst (the
-// reactor is busy and does not wait anyway) no bytes are written at all.
+// waiting and at most one wake-up byte is in flight, so a burst of requests
+// (the reactor is busy and does not wait) writes no bytes at all.
 #pragma once
 
 #include <atomic>
@@ -14,8 +15,9 @@
 class CPipeEventHandler : public CEventHandler {
 public:
     // Builds the pair on port nBasePort + (process id mod 50) of 127.0.0.1, or
-    // on a port the system assigns when that one is taken, and registers the
-    // read end with the reactor. Construct before the reactor's thread starts.
+    // on a port the system assigns when that one is taken, registers the read
+    // end with the reactor and becomes the reactor's waker for events.
+    // Construct before the reactor's thread starts.
     CPipeEventHandler(CReactor *pReactor, int nBasePort);
     // The same pair on a port the system assigns, announced nowhere: for a
     // program with its own output (the exchange simulator).
@@ -27,8 +29,9 @@ public:
     // wake-up byte is read; then one byte is consumed.
     int HandleInput() override;
     void GetIds(int *pReadId, int *pWriteId) override;
-    // Wakes the reactor after work was handed over to it: sends a byte when
-    // the reactor is waiting and no byte is still unread.
+    // Wakes the reactor after work was handed over to it: tells the reactor
+    // of the hand-over, and sends a byte when it is waiting and no byte is
+    // still unread.
     virtual void Notify();
 
     // The loopback port the pair was built on.
@@ -37,9 +40,6 @@ public:
     unsigned int GetBytesRead() const { return m_nBytesRead; }
 
 private:
-    static const unsigned int WINDOW_MS = 15;
-    static const unsigned int MAX_NOTIFIES_PER_MS = 40;
-
     // nPort 0: one the system assigns; bAnnounce prints the address first.
     CPipeEventHandler(CReactor *pReactor, int nPort, bool bAnnounce);
     // Returns the port the pair was built on.
@@ -47,9 +47,6 @@ private:
 
     OsSocket m_readSocket;
     OsSocket m_writeSocket;
-    std::atomic<unsigned int> m_nWindowStart;
-    std::atomic<unsigned int> m_nNotifyCount;
-    std::atomic<bool> m_bWritingEnabled;
     std::atomic<unsigned int> m_nBytesWritten;
     std::atomic<unsigned int> m_nBytesRead;
     int m_nPort;

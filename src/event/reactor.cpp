@@ -3,9 +3,21 @@
 #include <algorithm>
 
 #include "event/eventhandler.h"
+#include "event/pipeeventhandler.h"
 
 CReactor::CReactor(const CClockSource *pClockSource)
-    : CEventDispatcher(pClockSource), m_bPurge(false), m_bWaiting(false) {}
+    : CEventDispatcher(pClockSource),
+      m_bPurge(false),
+      m_bWaiting(false),
+      m_nHandOvers(0),
+      m_pWaker(nullptr) {}
+
+void CReactor::WakeForEvent() {
+    CPipeEventHandler *pWaker = m_pWaker.load();
+    if (pWaker != nullptr) {
+        pWaker->Notify();
+    }
+}
 
 void CReactor::SetWaiting(bool bWaiting) {
     m_bWaiting.store(bWaiting, std::memory_order_relaxed);

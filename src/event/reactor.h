@@ -10,6 +10,8 @@
 
 #include "event/eventdispatcher.h"
 
+class CPipeEventHandler;
+
 class CReactor : public CEventDispatcher {
 public:
     explicit CReactor(const CClockSource *pClockSource = CClockSource::System());
@@ -31,11 +33,25 @@ public:
     // again before it next waits. Readable from any thread.
     bool IsWaiting() const { return m_bWaiting.load(std::memory_order_relaxed); }
 
+    // Counts a hand-over of work (a request appended for the reactor): called
+    // by the handing thread after it has published the work, from any thread.
+    // Tells a busy-polling reactor that a turn now has work for it.
+    void NoteHandOver() { m_nHandOvers.fetch_add(1, std::memory_order_release); }
+    // The wake-up handler that an event queued from another thread notifies;
+    // null for none. Set by the handler for its life.
+    void SetWaker(CPipeEventHandler *pWaker) { m_pWaker.store(pWaker); }
+
 protected:
+    void WakeForEvent() override;
+
     // Followed by a fence: set before the pending work and the handlers are
     // looked at, work handed over meanwhile is either seen by the looking or
     // sees the flag.
     void SetWaiting(bool bWaiting);
+
+    // The hand-overs noted so far: work noted before the count was read is
+    // found by a look at the handlers that follows.
+    unsigned int GetHandOverCount() const { return m_nHandOvers.load(std::memory_order_acquire); }
 
     // Drops the entries of removed handlers.
     void PurgeRemoved();
@@ -45,4 +61,6 @@ protected:
 private:
     bool m_bPurge;
     std::atomic<bool> m_bWaiting;
+    std::atomic<unsigned int> m_nHandOvers;
+    std::atomic<CPipeEventHandler *> m_pWaker;
 };

@@ -209,13 +209,12 @@ int CTraderApiEngine::ReqUserLogin(CFTDOvixReqUserLoginField *pField, int nReque
                   m_requestPackage.GetVersion());
     m_requestPackage.SetVersion(1);  // as a prepared login package leaves it
     // The session belongs to the worker thread: the login is queued for it
-    // and sent from there, and the caller never waits for it.
+    // and sent from there (the event wakes it), and the caller never waits.
     m_pendingLogins.push_back(pending);
     if (!PostEvent(EVENT_SEND_LOGIN, 0, nullptr)) {
         m_pendingLogins.pop_back();
         return -1;
     }
-    m_pWakeUp->Notify();
     return 0;
 }
 

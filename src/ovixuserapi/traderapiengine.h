@@ -122,9 +122,10 @@ private:
     // once the loop has ended and no handler is on the stack any more.
     class CWorkerReactor : public CSelectReactor {
     public:
-        // After an answer the worker stays awake this long for the next
+        // After an answer the worker may stay awake this long for the next
         // request (an application thread woken by the answer sends it within
-        // tens of microseconds), and after a request for its answer.
+        // tens of microseconds), and after a request for its answer: each
+        // only while the last one came that soon.
         static const unsigned int BUSY_POLL_US = 50;
         explicit CWorkerReactor(const CClockSource *pClockSource) : CSelectReactor(pClockSource) {
             SetBusyPoll(BUSY_POLL_US);

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "channeltestkit.h"
 #include "datastruct/flowreader.h"
 #include "datastruct/lockedcachedflow.h"
 #include "event/selectreactor.h"
 #include "event/semaphore.h"
 #include "platform/osprocess.h"
 #include "platform/ossocket.h"
+#include "steppedclock.h"
 #include "waitfor.h"
 
 namespace {
@@ -70,44 +72,6 @@ TEST(PipeEventHandler, TakenPortFallsBackToAPortTheSystemAssigns) {
     OsCloseSocket(holder);
 }
 
-TEST(PipeEventHandler, NotifyWritesOnlyWhileTheReactorWaits) {
-    CSelectReactor reactor;
-    testing::internal::CaptureStdout();
-    CPipeEventHandler pipe(&reactor, BASE_PORT + 3);
-    testing::internal::GetCapturedStdout();
-    CBlocker blocker(&reactor);
-    ASSERT_TRUE(reactor.Create());
-
-    // Writing is off until the first counting window of 15 ms has passed.
-    ASSERT_TRUE(WaitFor([&] { return reactor.IsWaiting(); }));
-    pipe.Notify();
-    EXPECT_EQ(0u, pipe.GetBytesWritten());
-    const unsigned int nStart = reactor.GetClock();
-    ASSERT_TRUE(WaitFor([&] { return reactor.GetClock() - nStart > 20; }));
-
-    // Held inside an event, the reactor is awake and looks for work before it
-    // waits again: no byte.
-    blocker.PostEvent(2, 0, nullptr);
-    blocker.m_entered.Wait();
-    EXPECT_FALSE(reactor.IsWaiting());
-    pipe.Notify();
-    pipe.Notify();
-    EXPECT_EQ(0u, pipe.GetBytesWritten());
-    blocker.m_release.Post();
-
-    // Waiting, it is woken by a byte (the wait may end by itself between the
-    // look and the call, so the call is repeated until a byte has gone).
-    ASSERT_TRUE(WaitFor([&] {
-        if (reactor.IsWaiting()) {
-            pipe.Notify();
-        }
-        return pipe.GetBytesWritten() > 0;
-    }));
-    EXPECT_TRUE(WaitFor([&] { return pipe.GetBytesRead() == pipe.GetBytesWritten(); }));
-    reactor.Stop();
-    reactor.Join();
-}
-
 // Follows a flow on the reactor thread, as the FTDC publisher does: every
 // message is read when the reactor asks for its ids. Notes how many wake-up
 // bytes the pair had read when it last read messages.
@@ -143,8 +107,9 @@ private:
 // A reactor with a wake-up pair and a flow whose appends wake it and which a
 // follower reads on the reactor thread.
 struct TPipeRig {
-    explicit TPipeRig(int nBasePort, unsigned int nBusyPollMicroseconds = 0)
-        : flow(false, 10000, 10000) {
+    explicit TPipeRig(int nBasePort, unsigned int nBusyPollMicroseconds = 0,
+                      const CClockSource *pClock = CClockSource::System())
+        : reactor(pClock), flow(false, 10000, 10000) {
         reactor.SetBusyPoll(nBusyPollMicroseconds);
         testing::internal::CaptureStdout();
         pipe.reset(new CPipeEventHandler(&reactor, nBasePort));
@@ -156,14 +121,20 @@ struct TPipeRig {
         Stop();
         flow.ClearAppendListener();
     }
-    // Starts the reactor; true once the pair writes (its first counting
-    // window of 15 ms has passed).
-    bool Start() {
-        if (!reactor.Create()) {
-            return false;
-        }
-        const unsigned int nStart = reactor.GetClock();
-        return WaitFor([&] { return reactor.GetClock() - nStart > 20; });
+    bool Start() { return reactor.Create(); }
+    // Notifies until a byte has gone: the reactor's wait may end by itself
+    // between Notify's look and its write. False when no byte went.
+    bool WakeWithAByte() {
+        const unsigned int nWritten = pipe->GetBytesWritten();
+        return WaitFor([&] {
+            if (reactor.IsWaiting()) {
+                pipe->Notify();
+            }
+            return pipe->GetBytesWritten() > nWritten;
+        });
+    }
+    bool AllBytesRead() {
+        return WaitFor([&] { return pipe->GetBytesRead() == pipe->GetBytesWritten(); });
     }
     void Stop() {
         reactor.Stop();
@@ -175,6 +146,64 @@ struct TPipeRig {
     CLockedCachedFlow flow;
     std::unique_ptr<CFlowFollower> follower;
 };
+
+// Notify writes a byte only while the reactor waits: held inside an event,
+// the reactor is awake and looks for work before it waits again. Nothing
+// else holds the byte back: on a clock that has not moved since the pair
+// was built (a login sent right after the connection came up), and after a
+// burst of notifications, the next Notify that finds the reactor waiting
+// wakes it.
+TEST(PipeEventHandler, NotifyWritesWhenTheReactorWaitsAndOnlyThen) {
+    CSteppedClock clock;
+    TPipeRig rig(BASE_PORT + 3, 0, &clock);
+    CBlocker blocker(&rig.reactor);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(rig.WakeWithAByte());
+    ASSERT_TRUE(rig.AllBytesRead());
+
+    blocker.PostEvent(2, 0, nullptr);
+    blocker.m_entered.Wait();
+    EXPECT_FALSE(rig.reactor.IsWaiting());
+    const unsigned int nWritten = rig.pipe->GetBytesWritten();
+    for (int i = 0; i < 5000; i++) {
+        rig.pipe->Notify();
+    }
+    EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
+    blocker.m_release.Post();
+
+    clock.Advance(16);
+    for (int i = 0; i < 5000; i++) {
+        rig.pipe->Notify();
+    }
+    ASSERT_TRUE(rig.AllBytesRead());
+    EXPECT_TRUE(rig.WakeWithAByte());
+    EXPECT_TRUE(rig.AllBytesRead());
+    rig.Stop();  // before the blocker goes
+}
+
+// An event queued from another thread (the connect thread's result, a login
+// handed to the worker) wakes a waiting reactor with a byte, posted or sent,
+// and is handled at once instead of after the idle wait.
+TEST(PipeEventHandler, AnEventFromAnotherThreadWakesTheWaitingReactor) {
+    CSteppedClock clock;
+    TPipeRig rig(BASE_PORT + 7, 0, &clock);
+    ASSERT_TRUE(rig.Start());
+    const std::function<void()> queues[] = {
+        [&] { rig.reactor.PostEvent(nullptr, 2, 0, nullptr); },
+        [&] { rig.reactor.SendEvent(nullptr, 2, 0, nullptr); },
+    };
+    for (const std::function<void()> &queue : queues) {
+        const unsigned int nWritten = rig.pipe->GetBytesWritten();
+        // The wait may end by itself between the look and the event.
+        EXPECT_TRUE(WaitFor([&] {
+            if (rig.reactor.IsWaiting()) {
+                queue();
+            }
+            return rig.pipe->GetBytesWritten() > nWritten;
+        }));
+        EXPECT_TRUE(rig.AllBytesRead());
+    }
+}
 
 // Threads append with pauses that let the reactor fall asleep between their
 // messages, so that appends race with the reactor setting out to wait: every
@@ -241,25 +270,67 @@ TEST(PipeEventHandler, WokenReactorTakesTheWorkBeforeItReadsTheByte) {
     EXPECT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
 }
 
-// A busy-polling reactor stays awake after a step in which a socket was
-// ready: work handed over meanwhile is taken up without a wake-up byte. (The
-// busy-poll time is long enough that the test always appends within it; the
-// stop event ends it early.)
-TEST(PipeEventHandler, BusyPollingReactorTakesAHandOverWithoutAByte) {
-    TPipeRig rig(BASE_PORT + 6, 10 * 1000 * 1000);
-    ASSERT_TRUE(rig.Start());
-    // A wake-up byte makes the pipe's socket ready: the reactor busy-polls after it.
-    ASSERT_TRUE(WaitFor([&] {
-        if (rig.reactor.IsWaiting()) {
-            rig.pipe->Notify();
+// A front's end of a connection that the reactor watches: each byte the test
+// sends is an answer, read in a ready step that no hand-over caused.
+class CAnswerSocket : public CEventHandler {
+public:
+    explicit CAnswerSocket(CReactor *pReactor) : CEventHandler(pReactor) {
+        m_bConnected = MakeSocketPair(m_sockets);
+        pReactor->RegisterIO(this);
+    }
+    ~CAnswerSocket() override {
+        OsCloseSocket(m_sockets[0]);
+        OsCloseSocket(m_sockets[1]);
+    }
+    void GetIds(int *pReadId, int *) override { *pReadId = m_sockets[0]; }
+    int HandleInput() override {
+        char chByte;
+        if (OsRecv(m_sockets[0], &chByte, 1) == 1) {
+            m_nRead++;
         }
-        return rig.pipe->GetBytesWritten() > 0;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return rig.pipe->GetBytesRead() == rig.pipe->GetBytesWritten(); }));
+        return 0;
+    }
+    // Sends an answer and returns once the reactor has read it.
+    bool Answer() {
+        const int nRead = m_nRead;
+        const char chByte = 0;
+        return OsSend(m_sockets[1], &chByte, 1) == 1 &&
+               WaitFor([&] { return m_nRead.load() > nRead; });
+    }
+    bool m_bConnected;
+
+private:
+    OsSocket m_sockets[2];
+    std::atomic<int> m_nRead{0};
+};
+
+// A busy-polling reactor polls after an answer only once a hand-over has
+// come that soon after one: before that it waits at once, and the hand-over
+// wakes it with a byte; after it, the next hand-over after an answer is taken
+// up without a byte. (The busy-poll time is long enough that the test always
+// appends within it; the stop event ends it.)
+TEST(PipeEventHandler, BusyPollingReactorPollsOnlyForHandOversThatCameSoon) {
+    TPipeRig rig(BASE_PORT + 6, 10 * 1000 * 1000);
+    CAnswerSocket answers(&rig.reactor);
+    ASSERT_TRUE(answers.m_bConnected);
+    ASSERT_TRUE(rig.Start());
+    ASSERT_TRUE(answers.Answer());
+    EXPECT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
+
+    // A hand-over soon after that answer (taken with a byte, or without one
+    // when the wait had just ended by itself) shows that polling pays.
+    const int first[2] = {0, 0};
+    ASSERT_GE(rig.flow.Append(first, sizeof(first)), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
+    ASSERT_TRUE(rig.AllBytesRead());
+    ASSERT_TRUE(WaitFor([&] { return rig.reactor.IsWaiting(); }));
+
+    ASSERT_TRUE(answers.Answer());
     const unsigned int nWritten = rig.pipe->GetBytesWritten();
     EXPECT_FALSE(rig.reactor.IsWaiting());
-    const int message[2] = {0, 0};
-    ASSERT_GE(rig.flow.Append(message, sizeof(message)), 0);
-    EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 1; }));
+    const int second[2] = {0, 1};
+    ASSERT_GE(rig.flow.Append(second, sizeof(second)), 0);
+    EXPECT_TRUE(WaitFor([&] { return rig.follower->m_nRead.load() == 2; }));
     EXPECT_EQ(nWritten, rig.pipe->GetBytesWritten());
+    rig.Stop();  // before the answer socket goes
 }
