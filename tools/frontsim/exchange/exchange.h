@@ -30,13 +30,13 @@
 #include "simusers.h"
 
 class CFieldDescriptor;
-class CStateStore;
+class CSimStore;
 class CTopicBook;
 
 class CExchange {
 public:
     // pStore may be null (state in memory only); the topics are not owned.
-    CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics);
+    CExchange(const TSimConfig &config, CSimStore *pStore, CTopicBook *pTopics);
     ~CExchange();
 
     // Loads the state of the trading day from the store, or starts it from
@@ -222,7 +222,7 @@ private:
     const std::string &Now(int *pMillisecond = nullptr);
 
     TSimConfig m_config;
-    CStateStore *m_pStore;
+    CSimStore *m_pStore;
     CTopicBook *m_pTopics;
     std::string m_sTradingDay;
     std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;

@@ -8,7 +8,7 @@
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "siminstrument.h"
 #include "simtext.h"
-#include "statestore.h"
+#include "simstore.h"
 #include "topicbook.h"
 #include "utility/dateutil.h"
 

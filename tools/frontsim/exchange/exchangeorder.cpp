@@ -9,7 +9,7 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "simtext.h"
-#include "statestore.h"
+#include "simstore.h"
 #include "topicbook.h"
 
 int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,

@@ -11,7 +11,7 @@
 #include "packagelog.h"
 #include "platform/ossocket.h"
 #include "sslnetwork/sslservercontext.h"
-#include "statestore.h"
+#include "simstore.h"
 #include "topicbook.h"
 
 namespace {
@@ -73,7 +73,7 @@ private:
     CFrontServer *m_pServer;
 };
 
-CFrontServer::CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog)
+CFrontServer::CFrontServer(const TSimConfig &config, CSimStore *pStore, FILE *pLog)
     : m_config(config),
       m_pStore(pStore),
       m_pTopics(new CTopicBook(pStore)),

@@ -35,7 +35,7 @@
 class CFrontListener;
 class CPackageLog;
 class CSslServerContext;
-class CStateStore;
+class CSimStore;
 class CTopicBook;
 
 // What the admin interface can see of one connection.
@@ -52,7 +52,7 @@ struct TFrontSessionInfo {
 class CFrontServer : public CFtdcPackageHandler, public CSessionCallback {
 public:
     // pStore may be null (state in memory only); pLog may be null (no log).
-    CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog);
+    CFrontServer(const TSimConfig &config, CSimStore *pStore, FILE *pLog);
     ~CFrontServer() override;
 
     // Starts the trading day, listens and starts the server's thread; false
@@ -193,7 +193,7 @@ private:
     void OnTick();
 
     TSimConfig m_config;
-    CStateStore *m_pStore;
+    CSimStore *m_pStore;
     std::unique_ptr<CTopicBook> m_pTopics;
     std::unique_ptr<CExchange> m_pExchange;
     std::unique_ptr<CPackageLog> m_pLog;
