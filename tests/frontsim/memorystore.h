@@ -20,6 +20,7 @@
 
 class CMemoryStore : public CSimStore {
 public:
+    std::string GetName() const override { return "in memory"; }
     uint64_t Commit() override {
         if (!m_pending.empty()) {
             for (const auto &save : m_pending) {

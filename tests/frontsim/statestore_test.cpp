@@ -292,5 +292,8 @@ TEST_F(StateStoreTest, ABlobThatDoesNotDecodeIsLeftOut) {
         TRun second(m_sPath, "20270104");
         EXPECT_EQ(c.nPrivate, second->PrivateCount(U1));
         EXPECT_EQ(c.nOrders, second->Count<CFTDOvixQryOrderField>(TID_ReqQryOrder));
+        // Never a number the file gave, though its row did not load.
+        ASSERT_EQ(SIM_OK, second->Order(U1, "90001", SIM_BUY, 1));
+        EXPECT_EQ("3", second->LastSysId());
     }
 }

@@ -9,8 +9,8 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "platform/osclock.h"
-#include "simtext.h"
 #include "simstore.h"
+#include "simtext.h"
 #include "topicbook.h"
 
 CExchange::CExchange(const TSimConfig &config, CSimStore *pStore, CTopicBook *pTopics)

@@ -18,6 +18,9 @@ class CSimStore {
 public:
     virtual ~CSimStore() = default;
 
+    // What keeps the state, as a message names it (a file's path, quoted).
+    virtual std::string GetName() const = 0;
+
     // Hands the saves so far, if any, over as one batch and returns the
     // ticket of the last batch handed over.
     virtual uint64_t Commit() = 0;

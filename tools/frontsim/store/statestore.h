@@ -47,6 +47,7 @@ public:
     bool Open(const std::string &sPath, std::string *pError,
               EStoreDurability durability = EStoreDurability::PROCESS);
 
+    std::string GetName() const override { return "'" + m_sPath + "'"; }
     uint64_t Commit() override;
     bool HasPending() const override { return !m_pBatch->IsEmpty(); }
     uint64_t GetCommitted() const override { return m_nCommitted.load(std::memory_order_acquire); }
@@ -127,6 +128,7 @@ private:
     void BindEncoded(sqlite3_stmt *pStatement, int nIndex, const void *pData, int nLength);
 
     sqlite3 *m_pDb;
+    std::string m_sPath;
     std::string m_sDay;
     std::unique_ptr<TBatch> m_pBatch;  // the simulator's thread only
 
