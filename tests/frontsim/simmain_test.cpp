@@ -1,13 +1,17 @@
 // The ovix-frontsim program run as a user runs it: wrong arguments and
-// certificate files that do not load end it with a message and status 1
-// before it listens; with good certificate files it serves TLS.
+// certificate files that do not load, and a state file it cannot resume,
+// end it with a message and status 1 before it listens; with good
+// certificate files it serves TLS.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
+#include "frontsim/exchangerun.h"
+#include "ovixuserapi/flowdir.h"
 #include "sslnetwork/tlstestkit.h"
+#include "statestore.h"
 
 namespace {
 
@@ -16,13 +20,14 @@ struct TRun {
     std::string output;
 };
 
-// Runs the program with the arguments after the sample configuration and a
-// state kept in memory, for at most the given seconds; then it is stopped
-// as by Ctrl-C, and its own exit status is the run's.
-TRun RunSimulator(const std::string &arguments, int nSeconds) {
+// Runs the program with the arguments after the sample configuration and the
+// state (by default kept in memory), for at most the given seconds; then it
+// is stopped as by Ctrl-C, and its own exit status is the run's.
+TRun RunSimulator(const std::string &arguments, int nSeconds,
+                  const std::string &sState = ":memory:") {
     const std::string command = "timeout --preserve-status -s INT " + std::to_string(nSeconds) +
                                 " " + OVIX_SIM_PROGRAM + " --config " + OVIX_SIM_CONFIG +
-                                " --state :memory: --log /dev/null " + arguments +
+                                " --state " + sState + " --log /dev/null " + arguments +
                                 " < /dev/null 2>&1";
     TRun run;
     FILE *pOutput = popen(command.c_str(), "r");
@@ -99,4 +104,26 @@ TEST(SimulatorProgram, GoodCertificateFilesServeTlsUntilStopped) {
     EXPECT_NE(std::string::npos, run.output.find("listening on ssl://127.0.0.1:")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find(", client certificates required,")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("ovix-frontsim stopped")) << run.output;
+}
+
+// A state file that holds a resting order of an instrument the configuration
+// no longer lists.
+TEST(SimulatorProgram, AStateFileHoldingAnUnlistedInstrumentEndsItWithAMessageAndStatus1) {
+    CFlowDirectory dir;
+    const std::string sState = dir.File("state.db");
+    {
+        CStateStore store;
+        std::string sError;
+        ASSERT_TRUE(store.Open(sState, &sError)) << sError;
+        TExchangeRun run(&store, "20270104", SimTestConfig(true));
+        ASSERT_EQ(SIM_OK, run.Order(RUN_U1, "90001", SIM_BUY, 1, SIM_OFFSET_OPEN, "ef2703"));
+    }
+    const TRun run = RunSimulator("--listen 127.0.0.1:0", 10, sState);
+    EXPECT_EQ(1, run.nStatus) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("ovix-frontsim: the state file '" + sState +
+                              "' holds instrument ef2703, which the configuration does not list:"
+                              " on trading day 20270104, the resting order 1;"))
+        << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("listening")) << run.output;
 }

@@ -1,7 +1,8 @@
 // The configuration the simulator's tests run on: exchange EXA, instruments
 // ab2701 (tick 1, limits 4500-5500) and cd2702 (halted), broker 0001 with
 // users u1 (investor 90001) and u2 (investor 90002), each with sample
-// passwords, and a long position of 4 ab2701 for 90001.
+// passwords, and a long position of 4 ab2701 for 90001; on request a third
+// instrument, ef2703, that trades.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -75,9 +76,17 @@ volume = 4
 price = 4900.0
 )";
 
-inline TSimConfig SimTestConfig() {
+// The test configuration, with a third instrument when bEf2703: ef2703, of
+// product ef, on the terms of ab2701.
+inline TSimConfig SimTestConfig(bool bEf2703 = false) {
     TSimConfig config;
     std::string sError;
     EXPECT_TRUE(ParseSimConfig(SIM_TEST_CONFIG, "test", &config, &sError)) << sError;
+    if (bEf2703 && !config.instruments.empty()) {
+        TSimInstrument ef2703 = config.instruments.front();
+        ef2703.sId = "ef2703";
+        ef2703.sProduct = "ef";
+        config.instruments.push_back(ef2703);
+    }
     return config;
 }

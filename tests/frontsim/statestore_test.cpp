@@ -6,11 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "compressprotocol/compressutil.h"
-#include "exchange.h"
+#include "frontsim/exchangerun.h"
+#include "frontsim/memorystore.h"
 #include "frontsim/simtestconfig.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
@@ -19,53 +24,22 @@
 
 namespace {
 
-const TSimLogin U1 = {"0001", "u1"};
-const TSimLogin U2 = {"0001", "u2"};
+const TSimLogin U1 = RUN_U1;
+const TSimLogin U2 = RUN_U2;
 
-// One run of the simulator's state: a store on the file, its topics and
-// exchange, started on a trading day; the run ends with its destruction.
+// One run of the simulator's state on the file; the run ends with its
+// destruction.
 struct TRun {
-    TRun(const std::string &sPath, const std::string &sDay) : topics(&store) {
+    TRun(const std::string &sPath, const std::string &sDay) {
         std::string sError;
         EXPECT_TRUE(store.Open(sPath, &sError)) << sError;
-        pExchange.reset(new CExchange(SimTestConfig(), &store, &topics));
-        EXPECT_TRUE(pExchange->Start(sDay, &sError)) << sError;
+        pRun.reset(new TExchangeRun(&store, sDay));
+        EXPECT_TRUE(pRun->bStarted) << pRun->sError;
     }
-    ~TRun() { pExchange->Commit(); }
-
-    int Order(const TSimLogin &who, const char *pszInvestor, char chDirection, int nVolume,
-              char chOffset = SIM_OFFSET_OPEN) {
-        CFTDOvixInputOrderField input;
-        std::memset(&input, 0, sizeof(input));
-        std::strcpy(input.BrokerID, "0001");
-        std::strcpy(input.InvestorID, pszInvestor);
-        std::strcpy(input.InstrumentID, "ab2701");
-        // The user's next id, as an application takes it from its login.
-        CFTDOvixRspUserLoginField login;
-        pExchange->FillLogin(who, &login);
-        std::snprintf(input.UserOrderLocalID, sizeof(input.UserOrderLocalID), "%d",
-                      std::atoi(login.MaxOrderLocalID) + 1);
-        input.OrderPriceType = SIM_PRICE_LIMIT;
-        input.Direction = chDirection;
-        input.OffsetFlag = chOffset;
-        input.HedgeFlag = '1';
-        input.LimitPrice = 4990;
-        input.Volume = nVolume;
-        input.TimeCondition = SIM_TIME_GFD;
-        input.VolumeCondition = SIM_VOLUME_ANY;
-        pExchange->InsertOrder(who, input, &answer);
-        return answer.info.ErrorID;
-    }
-    int Count(unsigned int nQueryTid, const void *pQuery) {
-        pExchange->Query(U1, nQueryTid, pQuery, &answer);
-        return answer.GetCount();
-    }
-    int PrivateCount(const TSimLogin &who) { return topics.GetCount(SERIES_PRIVATE, who.Key()); }
+    TExchangeRun *operator->() { return pRun.get(); }
 
     CStateStore store;
-    CTopicBook topics;
-    std::unique_ptr<CExchange> pExchange;
-    TSimAnswer answer;
+    std::unique_ptr<TExchangeRun> pRun;  // ends before the store
 };
 
 // Runs statements on the file outside the store (between two runs).
@@ -118,6 +92,80 @@ void DecodeEveryBlob(const std::string &sPath) {
             " ALTER TABLE topics DROP COLUMN encoding;");
 }
 
+// Everything the store gives back of a day, one line a row, for comparing.
+std::vector<std::string> Dump(CSimStore &store, const std::string &sDay) {
+    std::vector<std::string> lines;
+    auto bytes = [](const void *pData, size_t nLength) {
+        std::string sHex;
+        char szByte[4];
+        for (size_t i = 0; i < nLength; i++) {
+            std::snprintf(szByte, sizeof(szByte), "%02x",
+                          static_cast<const unsigned char *>(pData)[i]);
+            sHex += szByte;
+        }
+        return sHex;
+    };
+    auto number = [](double dValue) { return std::to_string(dValue); };
+    // A record by its members: a loaded one leaves its padding as it was.
+    auto record = [&](const auto &r) {
+        const CFieldDescriptor *pType = DescriptorOf<std::decay_t<decltype(r)>>();
+        std::vector<char> stream(static_cast<size_t>(pType->GetStreamSize()));
+        pType->StructToStream(&r, stream.data());
+        return bytes(stream.data(), stream.size());
+    };
+    store.LoadAccounts(sDay, [&](const TSimAccount &a) {
+        lines.push_back("account " + a.sBroker + " " + a.sInvestor + " " + a.sAccount + " " +
+                        number(a.dPreBalance) + " " + number(a.dDeposit) + " " +
+                        number(a.dWithdraw) + " " + number(a.dCloseProfit) + " " +
+                        number(a.dMargin) + " " + number(a.dFrozenMargin));
+    });
+    store.LoadPositions(sDay, [&](const TSimPosition &p) {
+        lines.push_back("position " + p.sBroker + " " + p.sInvestor + " " + p.sInstrument + " " +
+                        p.chDirection + p.chHedge + " " + std::to_string(p.nPosition) + " " +
+                        std::to_string(p.nYdPosition) + " " + std::to_string(p.nFrozenClosing) +
+                        " " + number(p.dCost) + " " + number(p.dYdCost) + " " + number(p.dMargin) +
+                        " " + p.sLastTradeId);
+    });
+    store.LoadOrders(sDay, [&](const TSimOrder &o) {
+        lines.push_back("order " + std::to_string(o.nBookId) + " " + number(o.dFrozenPerLot) + " " +
+                        std::to_string(o.bClose) + " " + record(o.record));
+    });
+    store.LoadTrades(sDay,
+                     [&](const CFTDOvixTradeField &t) { lines.push_back("trade " + record(t)); });
+    store.LoadTopics(
+        sDay, [&](uint16_t wSeries, const std::string &sKey, const void *pData, int nLength) {
+            lines.push_back("topic " + std::to_string(wSeries) + " " + sKey + " " +
+                            bytes(pData, static_cast<size_t>(nLength)));
+        });
+    for (const std::string &sKey : {std::string("trading_day"), sDay + "/order", sDay + "/trade"}) {
+        std::string sValue;
+        if (store.GetSetting(sKey, &sValue)) {
+            lines.push_back("setting " + sKey + " " + sValue);
+        }
+    }
+    return lines;
+}
+
+// Saves what one store gives back of a day into another.
+void CopyDay(CSimStore &from, CSimStore &to, const std::string &sDay) {
+    from.LoadAccounts(sDay, [&](const TSimAccount &a) { to.SaveAccount(sDay, a); });
+    from.LoadPositions(sDay, [&](const TSimPosition &p) { to.SavePosition(sDay, p); });
+    from.LoadOrders(sDay, [&](const TSimOrder &o) { to.SaveOrder(o); });
+    from.LoadTrades(sDay, [&](const CFTDOvixTradeField &t) { to.SaveTrade(t); });
+    std::map<std::pair<uint16_t, std::string>, int> numbers;
+    to.SetDay(sDay);
+    from.LoadTopics(
+        sDay, [&](uint16_t wSeries, const std::string &sKey, const void *pData, int nLength) {
+            to.SaveTopicPackage(wSeries, sKey, ++numbers[{wSeries, sKey}], pData, nLength);
+        });
+    for (const std::string &sKey : {std::string("trading_day"), sDay + "/order", sDay + "/trade"}) {
+        std::string sValue;
+        if (from.GetSetting(sKey, &sValue)) {
+            to.SetSetting(sKey, sValue);
+        }
+    }
+}
+
 class StateStoreTest : public testing::Test {
 protected:
     StateStoreTest()
@@ -135,114 +183,83 @@ protected:
 }  // namespace
 
 TEST_F(StateStoreTest, ARestartOnTheSameDayFindsOrdersBookAndTopicsAsTheyWere) {
-    CFTDOvixQryOrderField orders;
-    std::memset(&orders, 0, sizeof(orders));
     int nPrivate = 0;
     {
         TRun first(m_sPath, "20270104");
-        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
-        ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
-        nPrivate = first.PrivateCount(U1);
+        ASSERT_EQ(SIM_OK, first->Order(U1, "90001", SIM_BUY, 2));
+        ASSERT_EQ(SIM_OK, first->Order(U2, "90002", SIM_SELL, 1));
+        nPrivate = first->PrivateCount(U1);
         EXPECT_EQ(3, nPrivate);
     }
     TRun second(m_sPath, "20270104");
-    EXPECT_EQ(nPrivate, second.PrivateCount(U1));
-    EXPECT_EQ(1, second.Count(TID_ReqQryOrder, &orders));
+    EXPECT_EQ(nPrivate, second->PrivateCount(U1));
+    EXPECT_EQ(1, second->Count<CFTDOvixQryOrderField>(TID_ReqQryOrder));
     // The buy still rests with 1 lot: a new sell trades with it, under new ids.
-    ASSERT_EQ(SIM_OK, second.Order(U2, "90002", SIM_SELL, 1));
-    EXPECT_STREQ("3",
-                 reinterpret_cast<const CFTDOvixInputOrderField *>(second.answer.records.data())
-                     ->OrderSysID);
-    CFTDOvixQryTradeField trades;
-    std::memset(&trades, 0, sizeof(trades));
-    ASSERT_EQ(2, second.Count(TID_ReqQryTrade, &trades));
+    ASSERT_EQ(SIM_OK, second->Order(U2, "90002", SIM_SELL, 1));
+    EXPECT_EQ("3", second->LastSysId());
+    ASSERT_EQ(2, second->Count<CFTDOvixQryTradeField>(TID_ReqQryTrade));
     const auto *pTrades =
-        reinterpret_cast<const CFTDOvixTradeField *>(second.answer.records.data());
+        reinterpret_cast<const CFTDOvixTradeField *>(second->answer.records.data());
     EXPECT_STRNE(pTrades[0].TradeID, pTrades[1].TradeID);
-    EXPECT_EQ(nPrivate + 2, second.PrivateCount(U1));
+    EXPECT_EQ(nPrivate + 2, second->PrivateCount(U1));
 }
 
-TEST_F(StateStoreTest, ANewTradingDayKeepsPositionsAsYesterdaysAndStartsTopicsAgain) {
+// What the exchange saved of two days on the store in memory, saved into the
+// file, comes back from it as the store in memory gives it: every column of
+// every table, in the same order.
+TEST_F(StateStoreTest, TheFileGivesBackWhatWasSavedAsTheStoreInMemoryDoes) {
+    CMemoryStore memory;
     {
-        TRun first(m_sPath, "20270104");
+        TExchangeRun first(&memory, "20270104");
         ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
-        ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 2));
-    }
-    TRun next(m_sPath, "20270105");
-    EXPECT_EQ(0, next.PrivateCount(U1));
-    CFTDOvixQryOrderField orders;
-    std::memset(&orders, 0, sizeof(orders));
-    EXPECT_EQ(0, next.Count(TID_ReqQryOrder, &orders));
-    CFTDOvixQryInvestorPositionField positions;
-    std::memset(&positions, 0, sizeof(positions));
-    ASSERT_EQ(1, next.Count(TID_ReqQryInvestorPosition, &positions));
-    const auto *pPosition =
-        reinterpret_cast<const CFTDOvixRspInvestorPositionField *>(next.answer.records.data());
-    EXPECT_EQ(6, pPosition->Position);  // 4 from the configuration, 2 bought
-    EXPECT_EQ(6, pPosition->YdPosition);
-    // The public topic of the new day starts with the instruments' status.
-    EXPECT_EQ(2, next.topics.GetCount(SERIES_PUBLIC, ""));
-}
-
-TEST_F(StateStoreTest, ARestartCountsWhatCloseYesterdayOrdersHoldOfTheirLotAgain) {
-    {
-        TRun first(m_sPath, "20270104");
         ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
-        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 1));  // today's lot
-        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_SELL, 2, SIM_OFFSET_CLOSE_YESTERDAY));
+        ASSERT_TRUE(first.exchange.Deposit("0001", "90002", 500));
     }
-    // Of yesterday's 4 lots the resting order holds 2.
-    TRun second(m_sPath, "20270104");
-    EXPECT_EQ(SIM_ERR_POSITION, second.Order(U1, "90001", SIM_SELL, 3, SIM_OFFSET_CLOSE_YESTERDAY));
-    EXPECT_EQ(SIM_OK, second.Order(U1, "90001", SIM_SELL, 2, SIM_OFFSET_CLOSE_YESTERDAY));
-}
-
-TEST_F(StateStoreTest, ADayBeforeTheFilesLatestStartsOnlyWhenTheFileHoldsIt) {
-    { TRun first(m_sPath, "20270104"); }
     {
-        TRun next(m_sPath, "20270106");
-        std::string sWhy;
-        EXPECT_FALSE(next.pExchange->MayStartNewDay("20270105", &sWhy));
-        EXPECT_NE(std::string::npos, sWhy.find("not after the current day")) << sWhy;
+        TExchangeRun next(&memory, "20270105");
+        ASSERT_EQ(SIM_OK, next.Order(U1, "90001", SIM_SELL, 3, SIM_OFFSET_CLOSE_YESTERDAY));
     }
-    // A day it holds resumes, and no later day can start from it but one
-    // after the latest, whose ids would otherwise be given again.
-    TRun resumed(m_sPath, "20270104");
-    std::string sWhy;
-    EXPECT_FALSE(resumed.pExchange->MayStartNewDay("20270106", &sWhy));
-    EXPECT_NE(std::string::npos, sWhy.find("not after the state file's day 20270106")) << sWhy;
-    EXPECT_TRUE(resumed.pExchange->MayStartNewDay("20270107", &sWhy));
-    // A day it does not hold, before its latest, does not start.
-    CTopicBook topics(nullptr);
-    CExchange exchange(SimTestConfig(), &resumed.store, &topics);
-    EXPECT_FALSE(exchange.Start("20270105", &sWhy));
-    EXPECT_NE(std::string::npos, sWhy.find("before the state file's day 20270106")) << sWhy;
+    {
+        CStateStore file;
+        std::string sError;
+        ASSERT_TRUE(file.Open(m_sPath, &sError)) << sError;
+        for (const char *pszDay : {"20270104", "20270105"}) {
+            CopyDay(memory, file, pszDay);
+        }
+        file.Commit();
+    }
+    CStateStore file;
+    std::string sError;
+    ASSERT_TRUE(file.Open(m_sPath, &sError)) << sError;
+    for (const char *pszDay : {"20270104", "20270105"}) {
+        SCOPED_TRACE(pszDay);
+        const std::vector<std::string> kept = Dump(memory, pszDay);
+        EXPECT_GE(kept.size(), 10u);
+        EXPECT_EQ(kept, Dump(file, pszDay));
+    }
 }
 
 TEST_F(StateStoreTest, AFileWrittenWithBlobsAsTheyAreLoadsAndTakesEncodedRowsBeside) {
     {
         TRun first(m_sPath, "20270104");
-        ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
-        ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
+        ASSERT_EQ(SIM_OK, first->Order(U1, "90001", SIM_BUY, 2));
+        ASSERT_EQ(SIM_OK, first->Order(U2, "90002", SIM_SELL, 1));
     }
     DecodeEveryBlob(m_sPath);
-    CFTDOvixQryTradeField trades;
-    std::memset(&trades, 0, sizeof(trades));
     {
         TRun second(m_sPath, "20270104");
-        EXPECT_EQ(3, second.PrivateCount(U1));
-        EXPECT_EQ(1, second.Count(TID_ReqQryTrade, &trades));
-        ASSERT_EQ(SIM_OK, second.Order(U2, "90002", SIM_SELL, 1));
+        EXPECT_EQ(3, second->PrivateCount(U1));
+        EXPECT_EQ(1, second->Count<CFTDOvixQryTradeField>(TID_ReqQryTrade));
+        ASSERT_EQ(SIM_OK, second->Order(U2, "90002", SIM_SELL, 1));
     }
     // The rows as they were and the rows written since load together.
     TRun third(m_sPath, "20270104");
-    EXPECT_EQ(5, third.PrivateCount(U1));
-    EXPECT_EQ(2, third.Count(TID_ReqQryTrade, &trades));
-    CFTDOvixQryOrderField orders;
-    std::memset(&orders, 0, sizeof(orders));
-    ASSERT_EQ(1, third.Count(TID_ReqQryOrder, &orders));
+    EXPECT_EQ(5, third->PrivateCount(U1));
+    EXPECT_EQ(2, third->Count<CFTDOvixQryTradeField>(TID_ReqQryTrade));
+    ASSERT_EQ(1, third->Count<CFTDOvixQryOrderField>(TID_ReqQryOrder));
     EXPECT_EQ(
-        2, reinterpret_cast<const CFTDOvixOrderField *>(third.answer.records.data())->VolumeTraded);
+        2,
+        reinterpret_cast<const CFTDOvixOrderField *>(third->answer.records.data())->VolumeTraded);
 }
 
 TEST_F(StateStoreTest, ABlobThatDoesNotDecodeIsLeftOut) {
@@ -268,14 +285,15 @@ TEST_F(StateStoreTest, ABlobThatDoesNotDecodeIsLeftOut) {
         }
         {
             TRun first(m_sPath, "20270104");
-            ASSERT_EQ(SIM_OK, first.Order(U1, "90001", SIM_BUY, 2));
-            ASSERT_EQ(SIM_OK, first.Order(U2, "90002", SIM_SELL, 1));
+            ASSERT_EQ(SIM_OK, first->Order(U1, "90001", SIM_BUY, 2));
+            ASSERT_EQ(SIM_OK, first->Order(U2, "90002", SIM_SELL, 1));
         }
         Execute(m_sPath, c.pszDamage);
         TRun second(m_sPath, "20270104");
-        EXPECT_EQ(c.nPrivate, second.PrivateCount(U1));
-        CFTDOvixQryOrderField orders;
-        std::memset(&orders, 0, sizeof(orders));
-        EXPECT_EQ(c.nOrders, second.Count(TID_ReqQryOrder, &orders));
+        EXPECT_EQ(c.nPrivate, second->PrivateCount(U1));
+        EXPECT_EQ(c.nOrders, second->Count<CFTDOvixQryOrderField>(TID_ReqQryOrder));
+        // Never a number the file gave, though its row did not load.
+        ASSERT_EQ(SIM_OK, second->Order(U1, "90001", SIM_BUY, 1));
+        EXPECT_EQ("3", second->LastSysId());
     }
 }

@@ -46,16 +46,8 @@ int Fail(const std::string &sText) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    CLI::App app{
-        "ovix-frontsim: an exchange simulator that speaks the trader API's protocol.\n"
-        "Logins are checked against the configuration, orders are validated and matched\n"
-        "(price-time priority), accounts, positions, orders, trades and topics are kept in\n"
-        "a SQLite file, so a restart resumes where it stopped. Commands on standard input\n"
-        "(and on the admin interface) cause faults; type 'help' for the list.",
-        "ovix-frontsim"};
+// What the command line asks for, as given.
+struct TOptions {
     std::string sConfig;
     std::string sListen = "127.0.0.1:17001";
     std::string sState = "ovix-frontsim.db";
@@ -68,139 +60,180 @@ int main(int argc, char **argv) {
     std::string sTlsCa;
     std::string sMarketData = "off";
     std::string sDurability = "process";
-    app.add_option("-c,--config", sConfig,
+};
+
+// The options checked, in the form the start-up takes them.
+struct TSettings {
+    std::string sHost;
+    int nPort = 0;
+    bool bAdmin = false;
+    std::string sAdminHost;
+    int nAdminPort = 0;
+    bool bMarketMaker = false;
+    unsigned int nSeed = 0;
+    bool bMarketData = false;
+    EStoreDurability durability = EStoreDurability::PROCESS;
+};
+
+// The argument table: every option, its help and its default.
+void AddOptions(CLI::App &app, TOptions *pOptions) {
+    app.add_option("-c,--config", pOptions->sConfig,
                    "the TOML configuration: trading day, exchanges, instruments, brokers, users\n"
                    "and passwords, investors and funds, starting positions (see\n"
                    "tools/frontsim/frontsim.toml)")
         ->required()
         ->check(CLI::ExistingFile);
-    app.add_option("-l,--listen", sListen, "IPv4 address and port to serve clients on")
+    app.add_option("-l,--listen", pOptions->sListen, "IPv4 address and port to serve clients on")
         ->capture_default_str();
-    app.add_option("-s,--state", sState,
+    app.add_option("-s,--state", pOptions->sState,
                    "the SQLite file that keeps the state; ':memory:' keeps nothing")
         ->capture_default_str();
-    app.add_option("-d,--trading-day", sTradingDay,
+    app.add_option("-d,--trading-day", pOptions->sTradingDay,
                    "the trading day (YYYYMMDD); default: the day the state file is at, else the\n"
                    "configuration's. A day other than the state's starts a new day.");
-    app.add_option("--admin", sAdmin,
+    app.add_option("--admin", pOptions->sAdmin,
                    "the HTTP + JSON admin interface: a loopback host:port, or 'off'")
         ->capture_default_str();
-    app.add_option("--market-maker", sMarketMaker,
+    app.add_option("--market-maker", pOptions->sMarketMaker,
                    "'off', or a seed: a market maker keeps 10 lots on 3 ticks each side of\n"
                    "every instrument's reference price, which moves as a random walk from the\n"
                    "seed, so that a single client gets fills")
         ->capture_default_str();
-    app.add_option("--tls-cert", sTlsCertificate,
+    app.add_option("--tls-cert", pOptions->sTlsCertificate,
                    "serve TLS (clients connect to ssl://host:port) with this certificate (PEM;\n"
                    "intermediate CA certificates may follow it in the file); needs --tls-key");
-    app.add_option("--tls-key", sTlsKey, "the private key of --tls-cert (PEM, not encrypted)");
-    app.add_option("--tls-ca", sTlsCa,
+    app.add_option("--tls-key", pOptions->sTlsKey,
+                   "the private key of --tls-cert (PEM, not encrypted)");
+    app.add_option("--tls-ca", pOptions->sTlsCa,
                    "with --tls-cert: clients must show a certificate that chains to a CA of\n"
                    "this PEM file, else the handshake refuses them");
-    app.add_option("--market-data", sMarketData,
+    app.add_option("--market-data", pOptions->sMarketData,
                    "'on': every change of an instrument's best five levels a side or of its\n"
                    "trades publishes a market data update (0x5070) on the public topic; the\n"
                    "admin command 'market-data on|off' changes it while running")
         ->capture_default_str();
-    app.add_option("--durability", sDurability,
+    app.add_option("--durability", pOptions->sDurability,
                    "'process': an answer or topic package leaves only once what it reports is\n"
                    "written to the state file, which a crash of the program then keeps;\n"
                    "'machine': also forced to the disk first, which a crash of the machine or a\n"
                    "power loss keeps too (slower: one disk flush per group of commits)")
         ->capture_default_str();
-    app.add_option("--log", sLog, "the package log: a file, or '-' for standard output")
+    app.add_option("--log", pOptions->sLog, "the package log: a file, or '-' for standard output")
         ->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+}
 
-    std::string sHost;
-    int nPort = 0;
-    if (!SplitAddress(sListen, &sHost, &nPort)) {
-        return Fail("--listen '" + sListen + "' is not of the form host:port");
+// The TLS options go together: a certificate with its key, a CA only with both.
+bool CheckTlsOptions(const TOptions &options, std::string *pError) {
+    if (options.sTlsCertificate.empty() != options.sTlsKey.empty()) {
+        *pError = options.sTlsKey.empty()
+                      ? "--tls-cert needs --tls-key, the certificate's private key"
+                      : "--tls-key needs --tls-cert, the certificate it belongs to";
+        return false;
     }
-    std::string sAdminHost;
-    int nAdminPort = 0;
-    if (sAdmin != "off" && !SplitAddress(sAdmin, &sAdminHost, &nAdminPort)) {
-        return Fail("--admin '" + sAdmin + "' is not of the form host:port, nor 'off'");
-    }
-    unsigned long nSeed = 0;
-    if (sMarketMaker != "off" &&
-        (sMarketMaker.empty() || sMarketMaker.size() > 9 ||
-         sMarketMaker.find_first_not_of("0123456789") != std::string::npos)) {
-        return Fail("--market-maker '" + sMarketMaker + "' is neither 'off' nor a seed (a number)");
-    }
-    if (sMarketMaker != "off") {
-        nSeed = std::stoul(sMarketMaker);
-    }
-    if (sMarketData != "on" && sMarketData != "off") {
-        return Fail("--market-data '" + sMarketData + "' is neither 'on' nor 'off'");
-    }
-    if (sDurability != "process" && sDurability != "machine") {
-        return Fail("--durability '" + sDurability + "' is neither 'process' nor 'machine'");
-    }
-    if (!sTradingDay.empty() && !IsTradingDay(sTradingDay)) {
-        return Fail("--trading-day '" + sTradingDay + "' is not a date YYYYMMDD");
-    }
-    if (sTlsCertificate.empty() != sTlsKey.empty()) {
-        return Fail(sTlsKey.empty() ? "--tls-cert needs --tls-key, the certificate's private key"
-                                    : "--tls-key needs --tls-cert, the certificate it belongs to");
-    }
-    if (!sTlsCa.empty() && sTlsCertificate.empty()) {
-        return Fail(
+    if (!options.sTlsCa.empty() && options.sTlsCertificate.empty()) {
+        *pError =
             "--tls-ca needs --tls-cert and --tls-key: client certificates are checked "
-            "only over TLS");
+            "only over TLS";
+        return false;
     }
-    TSimConfig config;
-    std::string sError;
-    if (!LoadSimConfig(sConfig, &config, &sError)) {
-        return Fail(sError);
+    return true;
+}
+
+// The options checked one by one; false with the message of the first fault.
+bool CheckOptions(const TOptions &options, TSettings *pSettings, std::string *pError) {
+    if (!SplitAddress(options.sListen, &pSettings->sHost, &pSettings->nPort)) {
+        *pError = "--listen '" + options.sListen + "' is not of the form host:port";
+        return false;
     }
-    CStateStore store;
-    if (!store.Open(
-            sState, &sError,
-            sDurability == "machine" ? EStoreDurability::MACHINE : EStoreDurability::PROCESS)) {
-        return Fail(sError);
+    pSettings->bAdmin = options.sAdmin != "off";
+    if (pSettings->bAdmin &&
+        !SplitAddress(options.sAdmin, &pSettings->sAdminHost, &pSettings->nAdminPort)) {
+        *pError = "--admin '" + options.sAdmin + "' is not of the form host:port, nor 'off'";
+        return false;
     }
-    if (sTradingDay.empty() && !store.GetSetting("trading_day", &sTradingDay)) {
-        sTradingDay = config.sTradingDay;
+    const std::string &sMaker = options.sMarketMaker;
+    pSettings->bMarketMaker = sMaker != "off";
+    if (pSettings->bMarketMaker && (sMaker.empty() || sMaker.size() > 9 ||
+                                    sMaker.find_first_not_of("0123456789") != std::string::npos)) {
+        *pError = "--market-maker '" + sMaker + "' is neither 'off' nor a seed (a number)";
+        return false;
     }
-    if (!IsTradingDay(sTradingDay)) {
-        return Fail(sState + ": its trading day '" + sTradingDay +
-                    "' is not a date; give one with --trading-day");
+    if (pSettings->bMarketMaker) {
+        pSettings->nSeed = static_cast<unsigned int>(std::stoul(sMaker));
     }
-    FILE *pLog = stdout;
-    if (sLog != "-") {
-        pLog = std::fopen(sLog.c_str(), "a");
-        if (pLog == nullptr) {
-            return Fail("--log '" + sLog + "' cannot be opened for appending");
-        }
+    if (options.sMarketData != "on" && options.sMarketData != "off") {
+        *pError = "--market-data '" + options.sMarketData + "' is neither 'on' nor 'off'";
+        return false;
     }
-    CFrontServer server(config, &store, pLog);
-    if (!sTlsCertificate.empty() && !server.SetTls(sTlsCertificate, sTlsKey, sTlsCa, &sError)) {
-        return Fail(sError);
+    pSettings->bMarketData = options.sMarketData == "on";
+    if (options.sDurability != "process" && options.sDurability != "machine") {
+        *pError = "--durability '" + options.sDurability + "' is neither 'process' nor 'machine'";
+        return false;
     }
-    if (sMarketMaker != "off") {
-        server.SetMarketMaker(static_cast<unsigned int>(nSeed));
+    pSettings->durability =
+        options.sDurability == "machine" ? EStoreDurability::MACHINE : EStoreDurability::PROCESS;
+    if (!options.sTradingDay.empty() && !IsTradingDay(options.sTradingDay)) {
+        *pError = "--trading-day '" + options.sTradingDay + "' is not a date YYYYMMDD";
+        return false;
     }
-    server.SetMarketData(sMarketData == "on");
-    if (!server.Start(sHost, nPort, sTradingDay, &sError)) {
-        return Fail(sError);
+    return CheckTlsOptions(options, pError);
+}
+
+// The state file opened, and the trading day: the one asked for, else the
+// state file's, else the configuration's.
+bool OpenState(const TOptions &options, const TSettings &settings, const TSimConfig &config,
+               CStateStore *pStore, std::string *pTradingDay, std::string *pError) {
+    if (!pStore->Open(options.sState, pError, settings.durability)) {
+        return false;
     }
-    CAdminHttp admin(&server);
-    if (sAdmin != "off" && !admin.Start(sAdminHost, nAdminPort, &sError)) {
-        server.Stop();
-        return Fail(sError);
+    *pTradingDay = options.sTradingDay;
+    if (pTradingDay->empty() && !pStore->GetSetting("trading_day", pTradingDay)) {
+        *pTradingDay = config.sTradingDay;
     }
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    if (!IsTradingDay(*pTradingDay)) {
+        *pError = options.sState + ": its trading day '" + *pTradingDay +
+                  "' is not a date; give one with --trading-day";
+        return false;
+    }
+    return true;
+}
+
+// The package log: standard output for "-", else the file opened for
+// appending; null when it cannot be opened.
+FILE *OpenLog(const std::string &sLog) {
+    return sLog == "-" ? stdout : std::fopen(sLog.c_str(), "a");
+}
+
+// The server set up as the options say, listening and started on the day.
+bool StartServer(CFrontServer &server, const TOptions &options, const TSettings &settings,
+                 const std::string &sTradingDay, std::string *pError) {
+    if (!options.sTlsCertificate.empty() &&
+        !server.SetTls(options.sTlsCertificate, options.sTlsKey, options.sTlsCa, pError)) {
+        return false;
+    }
+    if (settings.bMarketMaker) {
+        server.SetMarketMaker(settings.nSeed);
+    }
+    server.SetMarketData(settings.bMarketData);
+    return server.Start(settings.sHost, settings.nPort, sTradingDay, pError);
+}
+
+void PrintListening(const CFrontServer &server, const CAdminHttp &admin, const TOptions &options,
+                    const TSettings &settings, const std::string &sTradingDay) {
     std::printf("ovix-frontsim listening on %s://%s:%d,%s trading day %s, state %s\n",
-                server.IsTls() ? "ssl" : "tcp", sHost.c_str(), server.GetPort(),
-                sTlsCa.empty() ? "" : " client certificates required,", sTradingDay.c_str(),
-                sState.c_str());
-    if (sAdmin != "off") {
-        std::printf("admin interface on http://%s:%d\n", sAdminHost.c_str(), admin.GetPort());
+                server.IsTls() ? "ssl" : "tcp", settings.sHost.c_str(), server.GetPort(),
+                options.sTlsCa.empty() ? "" : " client certificates required,", sTradingDay.c_str(),
+                options.sState.c_str());
+    if (settings.bAdmin) {
+        std::printf("admin interface on http://%s:%d\n", settings.sAdminHost.c_str(),
+                    admin.GetPort());
     }
     std::fflush(stdout);
-    // Commands on standard input; at its end the simulator goes on until a signal.
+}
+
+// Commands on standard input, on a thread of their own; at its end the
+// simulator goes on until a signal.
+void ReadCommands(CFrontServer &server) {
     std::thread([&server] {
         std::string sLine;
         while (std::getline(std::cin, sLine)) {
@@ -212,18 +245,74 @@ int main(int argc, char **argv) {
             }
         }
     }).detach();
+}
+
+// Until Ctrl-C or SIGTERM (the handlers are set before the program says it
+// listens); then no command runs any more.
+void WaitForSignal() {
     while (!g_bStop) {
         CSelectReactor::Sleep(50);
     }
-    {
-        std::lock_guard<std::mutex> guard(g_commandLock);
-        g_bStopping = true;
+    std::lock_guard<std::mutex> guard(g_commandLock);
+    g_bStopping = true;
+}
+
+// The start-up, the run until a signal and the stop; the exit status.
+int Run(const TOptions &options, const TSettings &settings) {
+    TSimConfig config;
+    std::string sError;
+    if (!LoadSimConfig(options.sConfig, &config, &sError)) {
+        return Fail(sError);
     }
+    CStateStore store;
+    std::string sTradingDay;
+    if (!OpenState(options, settings, config, &store, &sTradingDay, &sError)) {
+        return Fail(sError);
+    }
+    FILE *pLog = OpenLog(options.sLog);
+    if (pLog == nullptr) {
+        return Fail("--log '" + options.sLog + "' cannot be opened for appending");
+    }
+    CFrontServer server(config, &store, pLog);
+    if (!StartServer(server, options, settings, sTradingDay, &sError)) {
+        return Fail(sError);
+    }
+    CAdminHttp admin(&server);
+    if (settings.bAdmin && !admin.Start(settings.sAdminHost, settings.nAdminPort, &sError)) {
+        server.Stop();
+        return Fail(sError);
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    PrintListening(server, admin, options, settings, sTradingDay);
+    ReadCommands(server);
+    WaitForSignal();
     admin.Stop();
     server.Stop();
-    std::printf("ovix-frontsim stopped; state kept in %s\n", sState.c_str());
+    std::printf("ovix-frontsim stopped; state kept in %s\n", options.sState.c_str());
     if (pLog != stdout) {
         std::fclose(pLog);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{
+        "ovix-frontsim: an exchange simulator that speaks the trader API's protocol.\n"
+        "Logins are checked against the configuration, orders are validated and matched\n"
+        "(price-time priority), accounts, positions, orders, trades and topics are kept in\n"
+        "a SQLite file, so a restart resumes where it stopped. Commands on standard input\n"
+        "(and on the admin interface) cause faults; type 'help' for the list.",
+        "ovix-frontsim"};
+    TOptions options;
+    AddOptions(app, &options);
+    CLI11_PARSE(app, argc, argv);
+    TSettings settings;
+    std::string sError;
+    if (!CheckOptions(options, &settings, &sError)) {
+        return Fail(sError);
+    }
+    return Run(options, settings);
 }

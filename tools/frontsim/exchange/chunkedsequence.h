@@ -36,6 +36,7 @@ public:
     T &operator[](size_t nIndex) { return m_chunks[nIndex / CHUNK][nIndex % CHUNK]; }
     const T &operator[](size_t nIndex) const { return m_chunks[nIndex / CHUNK][nIndex % CHUNK]; }
     T &back() { return (*this)[m_nSize - 1]; }
+    const T &back() const { return (*this)[m_nSize - 1]; }
     void push_back(const T &value) {
         if (m_nSize == m_chunks.size() * CHUNK) {
             m_chunks.emplace_back(new T[CHUNK]);

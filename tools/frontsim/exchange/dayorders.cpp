@@ -1,5 +1,6 @@
 #include "dayorders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,14 +22,44 @@ TSimOrder &CSimDayOrders::Add(const TSimOrder &order) {
     return added;
 }
 
+uint64_t CSimDayOrders::NumberOf(const char *pszSysId) {
+    const size_t nLength = std::strlen(pszSysId);
+    if (nLength == 0 || nLength > 19 || pszSysId[0] == '0' ||
+        std::strspn(pszSysId, "0123456789") != nLength) {
+        return 0;
+    }
+    return std::strtoull(pszSysId, nullptr, 10);
+}
+
+uint64_t CSimDayOrders::GetLastNumber() const {
+    return m_orders.size() == 0 ? 0 : NumberOf(m_orders.back().record.OrderSysID);
+}
+
 TSimOrder *CSimDayOrders::FindBySysId(const char *pszSysId) {
-    char *pEnd = nullptr;
-    const unsigned long long nId = std::strtoull(pszSysId, &pEnd, 10);
-    if (pEnd == pszSysId || *pEnd != '\0' || nId == 0 || nId > m_orders.size()) {
+    const uint64_t nNumber = NumberOf(pszSysId);
+    if (nNumber == 0) {
         return nullptr;
     }
-    TSimOrder &order = m_orders[static_cast<size_t>(nId - 1)];
-    return std::strcmp(order.record.OrderSysID, pszSysId) == 0 ? &order : nullptr;
+    // Without a gap, order n is at place n - 1; after one, it is earlier.
+    if (nNumber <= m_orders.size() &&
+        NumberOf(m_orders[static_cast<size_t>(nNumber - 1)].record.OrderSysID) == nNumber) {
+        return &m_orders[static_cast<size_t>(nNumber - 1)];
+    }
+    size_t nLow = 0;
+    size_t nHigh = static_cast<size_t>(std::min<uint64_t>(nNumber, m_orders.size()));
+    while (nLow < nHigh) {
+        const size_t nMiddle = nLow + (nHigh - nLow) / 2;
+        if (NumberOf(m_orders[nMiddle].record.OrderSysID) < nNumber) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
+    }
+    if (nLow == m_orders.size()) {
+        return nullptr;
+    }
+    TSimOrder &order = m_orders[nLow];
+    return NumberOf(order.record.OrderSysID) == nNumber ? &order : nullptr;
 }
 
 TSimOrder *CSimDayOrders::FindByLocalId(const std::string &sUserKey, const char *pszLocalId) {

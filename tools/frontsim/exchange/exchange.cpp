@@ -9,11 +9,11 @@
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "platform/osclock.h"
+#include "simstore.h"
 #include "simtext.h"
-#include "statestore.h"
 #include "topicbook.h"
 
-CExchange::CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics)
+CExchange::CExchange(const TSimConfig &config, CSimStore *pStore, CTopicBook *pTopics)
     : m_config(config),
       m_pStore(pStore),
       m_pTopics(pTopics),

@@ -30,19 +30,20 @@
 #include "simusers.h"
 
 class CFieldDescriptor;
-class CStateStore;
+class CSimStore;
 class CTopicBook;
 
 class CExchange {
 public:
     // pStore may be null (state in memory only); the topics are not owned.
-    CExchange(const TSimConfig &config, CStateStore *pStore, CTopicBook *pTopics);
+    CExchange(const TSimConfig &config, CSimStore *pStore, CTopicBook *pTopics);
     ~CExchange();
 
     // Loads the state of the trading day from the store, or starts it from
     // the configuration (a new day carries positions and balances over).
     // False with a message for a day before the store's latest that it does
-    // not hold.
+    // not hold, and for a store that holds lots or resting orders of an
+    // instrument the configuration does not list.
     bool Start(const std::string &sTradingDay, std::string *pError);
     const std::string &GetTradingDay() const { return m_sTradingDay; }
     // Whether sTradingDay may follow as a new day: only a day after the
@@ -129,14 +130,18 @@ private:
     };
 
     // The steps of Start: whether the day may start, the day loaded from the
-    // store, one of its resting orders and the id counters restored; else the
-    // accounts and positions carried over from the store's latest day, or
-    // started from the configuration.
+    // store, its positions, one of its orders and the id counters restored;
+    // else the accounts and positions carried over from the store's latest
+    // day, or started from the configuration. A position that holds lots or
+    // a resting order of an instrument the configuration does not list is
+    // not loaded but described in *pUnlisted (the first one), which ends
+    // the start.
     bool MayStartAt(const std::string &sTradingDay, std::string *pError);
-    bool LoadDay(const std::string &sDay);
-    void RestoreOrder(const TSimOrder &loaded);
+    bool LoadDay(const std::string &sDay, std::string *pUnlisted);
+    void LoadPositions(const std::string &sDay, std::string *pUnlisted);
+    void RestoreOrder(const TSimOrder &loaded, std::string *pUnlisted);
     void LoadCounters(const std::string &sDay);
-    bool LoadPreviousDay(const std::string &sTradingDay);
+    bool LoadPreviousDay(const std::string &sTradingDay, std::string *pUnlisted);
     void StartFromConfiguration();
     // The answers to the queries, one each (Query picks it by TID).
     void QueryOrders(const TSimLogin &who, const CFTDOvixQryOrderField &q,
@@ -222,7 +227,7 @@ private:
     const std::string &Now(int *pMillisecond = nullptr);
 
     TSimConfig m_config;
-    CStateStore *m_pStore;
+    CSimStore *m_pStore;
     CTopicBook *m_pTopics;
     std::string m_sTradingDay;
     std::map<std::string, std::unique_ptr<TInstrumentBook>> m_books;

@@ -1,19 +1,27 @@
 // The trading day of the exchange: starting it from the store or the
 // configuration, moving to a new day, and the administrator's changes
 // (instrument status, deposits and withdrawals).
+#include <algorithm>
 #include <cstring>
 
 #include "exchange.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
 #include "siminstrument.h"
+#include "simstore.h"
 #include "simtext.h"
-#include "statestore.h"
 #include "topicbook.h"
 #include "utility/dateutil.h"
 
 namespace {
 const char *const COUNTERS[] = {"order", "trade", "quote", "forquote", "combination", "deposit"};
+
+// What the store holds of an instrument the configuration does not list.
+std::string Unlisted(const std::string &sInstrument, const std::string &sDay,
+                     const std::string &sWhat) {
+    return "instrument " + sInstrument +
+           ", which the configuration does not list: on trading day " + sDay + ", " + sWhat;
+}
 }  // namespace
 
 bool CExchange::Start(const std::string &sTradingDay, std::string *pError) {
@@ -22,18 +30,26 @@ bool CExchange::Start(const std::string &sTradingDay, std::string *pError) {
     }
     m_sTradingDay = sTradingDay;
     m_pTopics->NewDay(static_cast<uint16_t>(DayNumber(sTradingDay.c_str())));
+    bool bLoaded = false;
+    bool bCarriedOver = false;
+    std::string sUnlisted;
     if (m_pStore != nullptr) {
         m_pStore->SetDay(sTradingDay);
-        if (LoadDay(sTradingDay)) {
-            return true;
-        }
-        if (LoadPreviousDay(sTradingDay)) {
-            NewTradingDay(sTradingDay);
-            return true;
-        }
+        bLoaded = LoadDay(sTradingDay, &sUnlisted);
+        bCarriedOver = !bLoaded && LoadPreviousDay(sTradingDay, &sUnlisted);
     }
-    StartFromConfiguration();
-    NewTradingDay(sTradingDay);
+    if (!sUnlisted.empty()) {
+        // Leaving it out would lose the investor's money or lots.
+        *pError = "the state file " + m_pStore->GetName() + " holds " + sUnlisted +
+                  "; list the instrument again, or start from another state file";
+        return false;
+    }
+    if (!bLoaded) {
+        if (!bCarriedOver) {
+            StartFromConfiguration();
+        }
+        NewTradingDay(sTradingDay);
+    }
     return true;
 }
 
@@ -51,14 +67,13 @@ bool CExchange::MayStartAt(const std::string &sTradingDay, std::string *pError) 
     return true;
 }
 
-bool CExchange::LoadDay(const std::string &sDay) {
+bool CExchange::LoadDay(const std::string &sDay, std::string *pUnlisted) {
     if (!m_pStore->LoadAccounts(
             sDay, [&](const TSimAccount &account) { m_ledger.LoadAccount(account); })) {
         return false;
     }
-    m_pStore->LoadPositions(sDay,
-                            [&](const TSimPosition &position) { m_ledger.LoadPosition(position); });
-    m_pStore->LoadOrders(sDay, [&](const TSimOrder &order) { RestoreOrder(order); });
+    LoadPositions(sDay, pUnlisted);
+    m_pStore->LoadOrders(sDay, [&](const TSimOrder &order) { RestoreOrder(order, pUnlisted); });
     m_pStore->LoadTrades(sDay, [&](const CFTDOvixTradeField &trade) { m_trades.push_back(trade); });
     m_pStore->LoadTopics(
         sDay, [&](uint16_t wSeries, const std::string &sKey, const void *pData, int nLength) {
@@ -69,10 +84,32 @@ bool CExchange::LoadDay(const std::string &sDay) {
     return true;
 }
 
-void CExchange::RestoreOrder(const TSimOrder &loaded) {
-    // Order n is found as number n + 1: a row that breaks the sequence (a
-    // damaged file) is left out.
-    if (std::to_string(m_orders.size() + 1) != loaded.record.OrderSysID) {
+void CExchange::LoadPositions(const std::string &sDay, std::string *pUnlisted) {
+    m_pStore->LoadPositions(sDay, [&](const TSimPosition &position) {
+        if (FindInstrument(position.sInstrument) != nullptr) {
+            m_ledger.LoadPosition(position);
+        } else if (position.nPosition != 0 && pUnlisted->empty()) {
+            // An empty one, which holds nothing, is left out.
+            *pUnlisted = Unlisted(position.sInstrument, sDay,
+                                  "a position of " + std::to_string(position.nPosition) +
+                                      " lots for investor " + position.sInvestor + " of broker " +
+                                      position.sBroker);
+        }
+    });
+}
+
+void CExchange::RestoreOrder(const TSimOrder &loaded, std::string *pUnlisted) {
+    // The orders come by number: a row whose number is not above the last
+    // one's (a damaged file) is left out.
+    if (CSimDayOrders::NumberOf(loaded.record.OrderSysID) <= m_orders.GetLastNumber()) {
+        return;
+    }
+    auto it = m_books.find(loaded.record.InstrumentID);
+    if (loaded.nBookId != 0 && it == m_books.end()) {
+        if (pUnlisted->empty()) {
+            *pUnlisted = Unlisted(loaded.record.InstrumentID, loaded.record.TradingDay,
+                                  std::string("the resting order ") + loaded.record.OrderSysID);
+        }
         return;
     }
     TSimOrder &order = m_orders.Add(loaded);
@@ -80,7 +117,7 @@ void CExchange::RestoreOrder(const TSimOrder &loaded) {
         m_ledger.RestoreFrozen(order);
         // Resting orders never cross each other, so entering them again in
         // their order rebuilds the book as it was.
-        TInstrumentBook &book = *m_books[order.record.InstrumentID];
+        TInstrumentBook &book = *it->second;
         std::vector<TMatchFill> fills;
         book.book.Submit(MatchTermsOf(order, book.config), &fills);
         book.restingOrders[order.nBookId] = order.nIndex;
@@ -96,18 +133,19 @@ void CExchange::LoadCounters(const std::string &sDay) {
             m_counters[pszCounter] = std::stoull(sValue);
         }
     }
-    m_counters["order"] = m_orders.size();
+    // Above every number the day gave, whether its order loaded or not.
+    uint64_t &nOrders = m_counters["order"];
+    nOrders = std::max(nOrders, m_orders.GetLastNumber());
 }
 
-bool CExchange::LoadPreviousDay(const std::string &sTradingDay) {
+bool CExchange::LoadPreviousDay(const std::string &sTradingDay, std::string *pUnlisted) {
     std::string sPreviousDay;
     if (!m_pStore->GetSetting("trading_day", &sPreviousDay) || sPreviousDay == sTradingDay ||
         !m_pStore->LoadAccounts(
             sPreviousDay, [&](const TSimAccount &account) { m_ledger.LoadAccount(account); })) {
         return false;
     }
-    m_pStore->LoadPositions(sPreviousDay,
-                            [&](const TSimPosition &position) { m_ledger.LoadPosition(position); });
+    LoadPositions(sPreviousDay, pUnlisted);
     return true;
 }
 

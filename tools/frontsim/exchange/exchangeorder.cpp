@@ -8,8 +8,8 @@
 #include "exchange.h"
 #include "ftdcprotocol/ftdfields.h"
 #include "ftdcprotocol/ftdpackagedefines.h"
+#include "simstore.h"
 #include "simtext.h"
-#include "statestore.h"
 #include "topicbook.h"
 
 int CExchange::Validate(const TSimLogin &who, const CFTDOvixInputOrderField &input,

@@ -78,7 +78,7 @@ struct TSimPosition {
 // and what it holds frozen.
 struct TSimOrder {
     CFTDOvixOrderField record;
-    size_t nIndex = 0;         // its place among the day's orders (its OrderSysID less 1)
+    size_t nIndex = 0;         // its place among the day's orders
     uint64_t nBookId = 0;      // the matcher's id; 0 once it no longer rests
     double dFrozenPerLot = 0;  // margin frozen for each untraded lot of an open order
     bool bClose = false;

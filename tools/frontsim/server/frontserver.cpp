@@ -10,8 +10,8 @@
 #include "network/channel.h"
 #include "packagelog.h"
 #include "platform/ossocket.h"
+#include "simstore.h"
 #include "sslnetwork/sslservercontext.h"
-#include "statestore.h"
 #include "topicbook.h"
 
 namespace {
@@ -73,7 +73,7 @@ private:
     CFrontServer *m_pServer;
 };
 
-CFrontServer::CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog)
+CFrontServer::CFrontServer(const TSimConfig &config, CSimStore *pStore, FILE *pLog)
     : m_config(config),
       m_pStore(pStore),
       m_pTopics(new CTopicBook(pStore)),
@@ -509,95 +509,97 @@ void CFrontServer::Dispatch(TClient &client, CFtdcPackage *pPackage) {
     const bool bDecoded = DecodeRequest(pPackage);
     // An answer echoes the request's record when the answer carries that type.
     const CFieldDescriptor *pEcho =
-        pDefine->nFieldCount > 0 ? pDefine->pFieldUse[0].pDescriptor : nullptr;
+        pDefine->nFieldCount > 0 &&
+                pResponse->pFieldUse[0].pDescriptor == pDefine->pFieldUse[0].pDescriptor && bDecoded
+            ? pDefine->pFieldUse[0].pDescriptor
+            : nullptr;
+    const TAnswerer answer = FindAnswerer(nTid);
     if (!client.bLoggedIn || !bDecoded) {
-        m_result.Start(pResponse->pFieldUse[0].pDescriptor == pEcho && bDecoded ? pEcho : nullptr);
-        if (m_result.pType != nullptr) {
-            m_result.Add(m_request.data());
-        }
-        m_result.Fail(client.bLoggedIn ? SIM_ERR_TERMS : SIM_ERR_NOT_LOGGED_IN);
-        SendAnswer(client, pPackage, nResponse, wSeries, m_result);
-        return;
-    }
-    const void *pRecord = m_request.data();
-    CExchange &exchange = *m_pExchange;
-    switch (nTid) {
-        case TID_ReqUserLogout:
-            m_result.Start(DescriptorOf<CFTDOvixRspUserLogoutField>());
-            m_result.Add(pRecord);
-            client.bLoggedIn = false;
-            client.nLoggedOutSince = m_reactor.GetMonotonicSeconds();
-            client.subscriptions.clear();
-            for (uint16_t wTopic : {SERIES_PRIVATE, SERIES_PUBLIC, SERIES_USER, SERIES_FOR_QUOTE}) {
-                client.pSession->GetFtdcProtocol()->UnPublish(wTopic);
-            }
-            break;
-        case TID_ReqUserPasswordUpdate:
-            exchange.ChangePassword(client.who,
-                                    *static_cast<const CFTDOvixUserPasswordUpdateField *>(pRecord),
-                                    &m_result);
-            break;
-        case TID_ReqOrderInsert:
-            exchange.InsertOrder(client.who, *static_cast<const CFTDOvixInputOrderField *>(pRecord),
-                                 &m_result);
-            break;
-        case TID_ReqOrderAction:
-            exchange.ActOnOrder(client.who, *static_cast<const CFTDOvixOrderActionField *>(pRecord),
-                                &m_result);
-            break;
-        case TID_ReqQuoteInsert:
-            exchange.InsertQuote(client.who, *static_cast<const CFTDOvixInputQuoteField *>(pRecord),
-                                 &m_result);
-            break;
-        case TID_ReqQuoteAction:
-            exchange.ActOnQuote(client.who, *static_cast<const CFTDOvixQuoteActionField *>(pRecord),
-                                &m_result);
-            break;
-        case TID_ReqForQuote:
-            exchange.RequestQuote(
-                client.who, *static_cast<const CFTDOvixReqForQuoteField *>(pRecord), &m_result);
-            break;
-        case TID_ReqMarginCombAction:
-            exchange.CombineMargin(
-                client.who, *static_cast<const CFTDOvixInputMarginCombActionField *>(pRecord),
-                &m_result);
-            break;
-        case TID_ReqSubscribeTopic:
-            // The topics start behind the answer (PublishTopics below).
-            m_result.Start(DescriptorOf<CFTDOvixDisseminationField>());
-            for (CFieldIterator it =
-                     pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
-                 !it.IsEnd(); it.Next()) {
-                CFTDOvixDisseminationField topic;
-                it.RetrieveField(DescriptorOf<CFTDOvixDisseminationField>(), &topic);
-                m_result.Add(&topic);
-            }
-            break;
-        case TID_ReqSubMarketData:
-        case TID_ReqUnSubMarketData:
-            m_result.Start(DescriptorOf<CFTDOvixSpecificInstrumentField>());
-            m_result.Add(pRecord);
-            if (exchange.FindInstrument(
-                    static_cast<const CFTDOvixSpecificInstrumentField *>(pRecord)->InstrumentID) ==
-                nullptr) {
-                m_result.Fail(SIM_ERR_UNKNOWN_INSTRUMENT);
-            }
-            break;
-        default:
-            if (pDefine->nSeries == SERIES_QUERY) {
-                exchange.Query(client.who, nTid, pRecord, &m_result);
-            } else {
-                m_result.Start(pResponse->pFieldUse[0].pDescriptor == pEcho ? pEcho : nullptr);
-                if (m_result.pType != nullptr) {
-                    m_result.Add(pRecord);
-                }
-                m_result.Fail(SIM_ERR_UNSUPPORTED);
-            }
-            break;
+        FailEchoing(pEcho, client.bLoggedIn ? SIM_ERR_TERMS : SIM_ERR_NOT_LOGGED_IN);
+    } else if (answer != nullptr) {
+        (this->*answer)(client, pPackage, m_request.data());
+    } else if (pDefine->nSeries == SERIES_QUERY) {
+        m_pExchange->Query(client.who, nTid, m_request.data(), &m_result);
+    } else {
+        FailEchoing(pEcho, SIM_ERR_UNSUPPORTED);
     }
     SendAnswer(client, pPackage, nResponse, wSeries, m_result);
-    if (nTid == TID_ReqSubscribeTopic) {
+    if (nTid == TID_ReqSubscribeTopic && client.bLoggedIn && bDecoded) {
         PublishTopics(client, pPackage);
+    }
+}
+
+CFrontServer::TAnswerer CFrontServer::FindAnswerer(unsigned int nTid) {
+    static const struct {
+        unsigned int nTid;
+        TAnswerer answer;
+    } ANSWERERS[] = {
+        {TID_ReqUserLogout, &CFrontServer::AnswerLogout},
+        {TID_ReqUserPasswordUpdate,
+         &CFrontServer::AskExchange<CFTDOvixUserPasswordUpdateField, &CExchange::ChangePassword>},
+        {TID_ReqOrderInsert,
+         &CFrontServer::AskExchange<CFTDOvixInputOrderField, &CExchange::InsertOrder>},
+        {TID_ReqOrderAction,
+         &CFrontServer::AskExchange<CFTDOvixOrderActionField, &CExchange::ActOnOrder>},
+        {TID_ReqQuoteInsert,
+         &CFrontServer::AskExchange<CFTDOvixInputQuoteField, &CExchange::InsertQuote>},
+        {TID_ReqQuoteAction,
+         &CFrontServer::AskExchange<CFTDOvixQuoteActionField, &CExchange::ActOnQuote>},
+        {TID_ReqForQuote,
+         &CFrontServer::AskExchange<CFTDOvixReqForQuoteField, &CExchange::RequestQuote>},
+        {TID_ReqMarginCombAction,
+         &CFrontServer::AskExchange<CFTDOvixInputMarginCombActionField, &CExchange::CombineMargin>},
+        {TID_ReqSubscribeTopic, &CFrontServer::AnswerSubscribeTopic},
+        {TID_ReqSubMarketData, &CFrontServer::AnswerMarketDataSubscription},
+        {TID_ReqUnSubMarketData, &CFrontServer::AnswerMarketDataSubscription},
+    };
+    for (const auto &entry : ANSWERERS) {
+        if (entry.nTid == nTid) {
+            return entry.answer;
+        }
+    }
+    return nullptr;
+}
+
+void CFrontServer::FailEchoing(const CFieldDescriptor *pEcho, int nError) {
+    m_result.Start(pEcho);
+    if (pEcho != nullptr) {
+        m_result.Add(m_request.data());
+    }
+    m_result.Fail(nError);
+}
+
+void CFrontServer::AnswerLogout(TClient &client, CFtdcPackage * /*pPackage*/, const void *pRecord) {
+    m_result.Start(DescriptorOf<CFTDOvixRspUserLogoutField>());
+    m_result.Add(pRecord);
+    client.bLoggedIn = false;
+    client.nLoggedOutSince = m_reactor.GetMonotonicSeconds();
+    client.subscriptions.clear();
+    for (uint16_t wTopic : {SERIES_PRIVATE, SERIES_PUBLIC, SERIES_USER, SERIES_FOR_QUOTE}) {
+        client.pSession->GetFtdcProtocol()->UnPublish(wTopic);
+    }
+}
+
+void CFrontServer::AnswerSubscribeTopic(TClient & /*client*/, CFtdcPackage *pPackage,
+                                        const void * /*pRecord*/) {
+    // The topics start behind the answer (Dispatch calls PublishTopics).
+    m_result.Start(DescriptorOf<CFTDOvixDisseminationField>());
+    for (CFieldIterator it = pPackage->GetFieldIterator(DescriptorOf<CFTDOvixDisseminationField>());
+         !it.IsEnd(); it.Next()) {
+        CFTDOvixDisseminationField topic;
+        it.RetrieveField(DescriptorOf<CFTDOvixDisseminationField>(), &topic);
+        m_result.Add(&topic);
+    }
+}
+
+void CFrontServer::AnswerMarketDataSubscription(TClient & /*client*/, CFtdcPackage * /*pPackage*/,
+                                                const void *pRecord) {
+    m_result.Start(DescriptorOf<CFTDOvixSpecificInstrumentField>());
+    m_result.Add(pRecord);
+    if (m_pExchange->FindInstrument(
+            static_cast<const CFTDOvixSpecificInstrumentField *>(pRecord)->InstrumentID) ==
+        nullptr) {
+        m_result.Fail(SIM_ERR_UNKNOWN_INSTRUMENT);
     }
 }
 

@@ -35,7 +35,7 @@
 class CFrontListener;
 class CPackageLog;
 class CSslServerContext;
-class CStateStore;
+class CSimStore;
 class CTopicBook;
 
 // What the admin interface can see of one connection.
@@ -52,7 +52,7 @@ struct TFrontSessionInfo {
 class CFrontServer : public CFtdcPackageHandler, public CSessionCallback {
 public:
     // pStore may be null (state in memory only); pLog may be null (no log).
-    CFrontServer(const TSimConfig &config, CStateStore *pStore, FILE *pLog);
+    CFrontServer(const TSimConfig &config, CSimStore *pStore, FILE *pLog);
     ~CFrontServer() override;
 
     // Starts the trading day, listens and starts the server's thread; false
@@ -173,7 +173,27 @@ private:
     // for, once the answers held before have left (StartTopics).
     void PublishTopics(TClient &client, CFtdcPackage *pPackage);
     void StartTopics(TClient &client);
+    // Answers a request other than a login: refused before a login or when
+    // its record does not decode, else answered by its TID's answerer, by a
+    // query of the exchange, or as unsupported.
     void Dispatch(TClient &client, CFtdcPackage *pPackage);
+    // What answers one kind of request into m_result, given its decoded
+    // record; null for a TID without one of its own.
+    typedef void (CFrontServer::*TAnswerer)(TClient &client, CFtdcPackage *pPackage,
+                                            const void *pRecord);
+    static TAnswerer FindAnswerer(unsigned int nTid);
+    // An exchange operation on the record as its type.
+    template <class TRecord,
+              void (CExchange::*Operation)(const TSimLogin &, const TRecord &, TSimAnswer *)>
+    void AskExchange(TClient &client, CFtdcPackage * /*pPackage*/, const void *pRecord) {
+        (m_pExchange.get()->*Operation)(client.who, *static_cast<const TRecord *>(pRecord),
+                                        &m_result);
+    }
+    void AnswerLogout(TClient &client, CFtdcPackage *pPackage, const void *pRecord);
+    void AnswerSubscribeTopic(TClient &client, CFtdcPackage *pPackage, const void *pRecord);
+    void AnswerMarketDataSubscription(TClient &client, CFtdcPackage *pPackage, const void *pRecord);
+    // The error, with the request's record echoed when pEcho is its type.
+    void FailEchoing(const CFieldDescriptor *pEcho, int nError);
     // Decodes the request's first field into m_request; false when absent.
     bool DecodeRequest(CFtdcPackage *pPackage);
     void SendAnswer(TClient &client, CFtdcPackage *pRequest, unsigned int nTid, uint16_t wSeries,
@@ -193,7 +213,7 @@ private:
     void OnTick();
 
     TSimConfig m_config;
-    CStateStore *m_pStore;
+    CSimStore *m_pStore;
     std::unique_ptr<CTopicBook> m_pTopics;
     std::unique_ptr<CExchange> m_pExchange;
     std::unique_ptr<CPackageLog> m_pLog;

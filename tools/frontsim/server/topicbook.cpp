@@ -2,7 +2,7 @@
 
 #include "OvixFtdcUserApiStruct.h"
 #include "ftdcprotocol/ftdfields.h"
-#include "statestore.h"
+#include "simstore.h"
 
 namespace {
 // A topic keeps its packages in blocks of this size, which is also the
@@ -12,7 +12,7 @@ namespace {
 const int TOPIC_BLOCK_SIZE = 1 << 20;
 }  // namespace
 
-CTopicBook::CTopicBook(CStateStore *pStore) : m_pStore(pStore), m_wPhase(0) {
+CTopicBook::CTopicBook(CSimStore *pStore) : m_pStore(pStore), m_wPhase(0) {
     m_package.Allocate(4000, 1000);
 }
 

@@ -20,7 +20,7 @@
 #include "ftdcprotocol/ftdcpackage.h"
 #include "heldpackages.h"
 
-class CStateStore;
+class CSimStore;
 struct CFTDOvixRspInfoField;
 
 const uint16_t SERIES_DIALOG = 1;
@@ -33,7 +33,7 @@ const uint16_t SERIES_FOR_QUOTE = 6;
 class CTopicBook {
 public:
     // pStore may be null: the topics then live in memory only.
-    explicit CTopicBook(CStateStore *pStore);
+    explicit CTopicBook(CSimStore *pStore);
     ~CTopicBook();
 
     // The flow of a topic, the packages committed; sKey is "broker/user" for
@@ -61,7 +61,7 @@ public:
     typedef std::function<void(uint16_t, const std::string &, int, const CFtdcPackage &)> Observer;
     void SetObserver(Observer observer) { m_observer = observer; }
     // The packages published since the last call wait for the store's batch
-    // of this ticket (see CStateStore::Commit).
+    // of this ticket (see CSimStore::Commit).
     void Seal(uint64_t nTicket) { m_held.Seal(nTicket); }
     // The packages whose batch is committed go to their flows.
     void Release(uint64_t nCommitted);
@@ -81,7 +81,7 @@ private:
 
     std::map<TKey, TTopic> m_topics;
     CHeldPackages<TTopic *> m_held;
-    CStateStore *m_pStore;
+    CSimStore *m_pStore;
     CFtdcPackage m_package;
     uint16_t m_wPhase;
     Observer m_observer;

@@ -258,6 +258,7 @@ bool CStateStore::Open(const std::string &sPath, std::string *pError, EStoreDura
     // Process-wide, and only taken before SQLite's first use: no memory
     // statistics, which take a lock on every allocation.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    m_sPath = sPath;
     // One thread uses the connection: SQLite's own locking is not needed.
     if (sqlite3_open_v2(sPath.c_str(), &m_pDb,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,

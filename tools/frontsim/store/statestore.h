@@ -1,17 +1,15 @@
-// The simulator's state in SQLite: accounts, positions, orders, trades and
-// topic packages, each kept per trading day, and a few settings (the current
-// trading day, the id counters). Records and packages are kept zero-run
-// encoded, which the writer does. Saves gather in a batch that Commit hands to
+// The simulator's state in SQLite (see CSimStore): accounts, positions,
+// orders, trades and topic packages, each kept per trading day, and a few
+// settings (the current trading day, the id counters). Records and packages
+// are kept zero-run encoded, which the writer does. Commit hands the batch to
 // the store's writer thread, which writes it as one transaction (batches that
 // queue up while the writer is busy go in one transaction together: a group
-// commit). Each handed batch has a ticket, numbered from 1; GetCommitted
-// tells up to which ticket the batches are in the database file (and, with
-// machine durability, on the disk), which is when the simulator lets the
-// answers that report them leave. Every value goes in as a bound parameter.
-// The calls come from one thread, the simulator's; the reads wait until the
-// writer has written everything before them. A checkpointer thread copies the
-// log into the database file on a connection of its own, so that no commit
-// waits for a checkpoint's disk flushes.
+// commit); a batch counts as committed once it is in the database file (and,
+// with machine durability, on the disk). Every value goes in as a bound
+// parameter. The calls come from one thread, the simulator's; the reads wait
+// until the writer has written everything before them. A checkpointer thread
+// copies the log into the database file on a connection of its own, so that
+// no commit waits for a checkpoint's disk flushes.
 #pragma once
 
 #include <atomic>
@@ -26,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "simstate.h"
+#include "simstore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -37,10 +35,10 @@ struct sqlite3_stmt;
 // first).
 enum class EStoreDurability { PROCESS, MACHINE };
 
-class CStateStore {
+class CStateStore : public CSimStore {
 public:
     CStateStore();
-    ~CStateStore();
+    ~CStateStore() override;
     CStateStore(const CStateStore &) = delete;
     CStateStore &operator=(const CStateStore &) = delete;
 
@@ -48,43 +46,37 @@ public:
     // a message.
     bool Open(const std::string &sPath, std::string *pError,
               EStoreDurability durability = EStoreDurability::PROCESS);
-    // Hands the saves so far, if any, to the writer, which writes them as one
-    // transaction, and returns the ticket of the last batch handed over.
-    uint64_t Commit();
-    // Whether saves wait to be handed over.
-    bool HasPending() const { return !m_pBatch->IsEmpty(); }
-    // The ticket up to which every handed batch is committed; from any thread.
-    uint64_t GetCommitted() const { return m_nCommitted.load(std::memory_order_acquire); }
-    // Waits until every handed batch is committed.
-    void WaitCommitted() { Drain(); }
-    // Called on the writer's thread after each transaction that advanced
-    // GetCommitted (null: no call). The call must be quick and must not use
-    // the store.
-    void SetCommitListener(std::function<void()> listener);
 
-    bool GetSetting(const std::string &sKey, std::string *pValue);
-    void SetSetting(const std::string &sKey, const std::string &sValue);
+    std::string GetName() const override { return "'" + m_sPath + "'"; }
+    uint64_t Commit() override;
+    bool HasPending() const override { return !m_pBatch->IsEmpty(); }
+    uint64_t GetCommitted() const override { return m_nCommitted.load(std::memory_order_acquire); }
+    void WaitCommitted() override { Drain(); }
+    // Called on the writer's thread.
+    void SetCommitListener(std::function<void()> listener) override;
 
-    void SaveAccount(const std::string &sDay, const TSimAccount &account);
-    void SavePosition(const std::string &sDay, const TSimPosition &position);
-    void SaveOrder(const TSimOrder &order);
-    void SaveTrade(const CFTDOvixTradeField &trade);
+    bool GetSetting(const std::string &sKey, std::string *pValue) override;
+    void SetSetting(const std::string &sKey, const std::string &sValue) override;
+
+    void SaveAccount(const std::string &sDay, const TSimAccount &account) override;
+    void SavePosition(const std::string &sDay, const TSimPosition &position) override;
+    void SaveOrder(const TSimOrder &order) override;
+    void SaveTrade(const CFTDOvixTradeField &trade) override;
     void SaveTopicPackage(uint16_t wSeries, const std::string &sKey, int nNumber, const void *pData,
-                          int nLength);
-    // The trading day the topic packages saved from now on belong to.
-    void SetDay(const std::string &sDay) { m_sDay = sDay; }
+                          int nLength) override;
+    void SetDay(const std::string &sDay) override { m_sDay = sDay; }
 
-    // What a trading day holds, in the order it was saved; false when the
-    // database holds nothing for the day.
-    bool LoadAccounts(const std::string &sDay, const std::function<void(const TSimAccount &)> &add);
+    bool LoadAccounts(const std::string &sDay,
+                      const std::function<void(const TSimAccount &)> &add) override;
     void LoadPositions(const std::string &sDay,
-                       const std::function<void(const TSimPosition &)> &add);
-    void LoadOrders(const std::string &sDay, const std::function<void(const TSimOrder &)> &add);
+                       const std::function<void(const TSimPosition &)> &add) override;
+    void LoadOrders(const std::string &sDay,
+                    const std::function<void(const TSimOrder &)> &add) override;
     void LoadTrades(const std::string &sDay,
-                    const std::function<void(const CFTDOvixTradeField &)> &add);
+                    const std::function<void(const CFTDOvixTradeField &)> &add) override;
     void LoadTopics(
         const std::string &sDay,
-        const std::function<void(uint16_t, const std::string &, const void *, int)> &add);
+        const std::function<void(uint16_t, const std::string &, const void *, int)> &add) override;
 
 private:
     // A topic package; its bytes are in the batch's packages, from nOffset.
@@ -136,6 +128,7 @@ private:
     void BindEncoded(sqlite3_stmt *pStatement, int nIndex, const void *pData, int nLength);
 
     sqlite3 *m_pDb;
+    std::string m_sPath;
     std::string m_sDay;
     std::unique_ptr<TBatch> m_pBatch;  // the simulator's thread only
 
