@@ -17,7 +17,9 @@
 // Reported per client: the round trip (p50, p99, p99.9) from the call until
 // the application thread has the answer, the outbound leg (until the front
 // had the order, stamped by the child on the shared monotonic clock), the
-// library's request call, the involuntary context switches per order of the
+// way back (from the child's answer to the application thread; for the
+// library also until its callback began on the worker), the library's
+// request call, the involuntary context switches per order of the
 // application thread and of the second thread (the library's worker, the
 // floor's sender), and the CPU time of this process per order; then the
 // ratios to the bare client and to the floor.
@@ -63,10 +65,12 @@ double Micros(long long nNanoseconds) {
     return static_cast<double>(nNanoseconds) / 1000.0;
 }
 
-// When the child received order i, written by the child, read by the parent
-// for orders whose answer it has (the answer comes after the stamp).
+// When the child received order i and when it had handed its answer to its
+// socket, written by the child, read by the parent for orders whose answer it
+// has (the answer comes after the stamps).
 struct TArrivals {
     std::atomic<long long> at[MAX_ORDERS];
+    std::atomic<long long> answeredAt[MAX_ORDERS];
 };
 
 enum TWait { BLOCKING, SPINNING };
@@ -78,10 +82,14 @@ void RunChild(TArrivals *pArrivals, const CChildFront::CChildSide &side) {
     front.SetResponder(
         [pArrivals](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
             const unsigned int nId = pRequest->GetRequestId();
-            if (pRequest->GetTID() == 0x5020 && nId < MAX_ORDERS) {
+            const bool bStamped = pRequest->GetTID() == 0x5020 && nId < MAX_ORDERS;
+            if (bStamped) {
                 pArrivals->at[nId].store(Now(), std::memory_order_relaxed);
             }
             AnswerOrderInsert(pSession, pRequest);
+            if (bStamped) {
+                pArrivals->answeredAt[nId].store(Now(), std::memory_order_relaxed);
+            }
         });
     if (!side.SendPorts(front.GetPort(), 0)) {
         _exit(1);
@@ -100,6 +108,9 @@ public:
     virtual int SecondThreadId() const { return 0; }
     // Microseconds of the request call itself, when the client has one.
     virtual double LastCallMicros() const { return 0; }
+    // When the last answer reached the callback on the second thread, 0 for
+    // a client without one.
+    virtual long long LastCallbackAt() const { return 0; }
 };
 
 class CLibraryClient : public CClient, public COvixFtdcTraderCallback {
@@ -122,6 +133,7 @@ public:
     }
     void OnRspOrderInsert(CFTDOvixInputOrderField *, CFTDOvixRspInfoField *, int nRequestID,
                           bool) override {
+        m_nCallbackAt = Now();
         if (m_wait == SPINNING) {
             m_nAnswered.store(nRequestID, std::memory_order_release);
             return;
@@ -150,6 +162,7 @@ public:
     }
     int SecondThreadId() const override { return m_nWorker; }
     double LastCallMicros() const override { return m_dCallMicros; }
+    long long LastCallbackAt() const override { return m_nCallbackAt; }
 
 private:
     const TWait m_wait;
@@ -160,6 +173,7 @@ private:
     int m_nWorker = 0;  // under the lock
     std::atomic<int> m_nAnswered{0};
     double m_dCallMicros = 0;
+    long long m_nCallbackAt = 0;  // written before the answer is published
 };
 
 // Encodes an order package as the library puts it on the wire: framing and
@@ -330,6 +344,8 @@ private:
 struct TFigures {
     std::vector<double> roundTrip;
     std::vector<double> outbound;
+    std::vector<double> back;      // from the front's answer to the application thread
+    std::vector<double> callback;  // from the front's answer to the callback
     std::vector<double> call;
     long nCallerSwitches = 0;  // involuntary, of the application thread
     long nSecondSwitches = 0;  // involuntary, of the second thread
@@ -357,6 +373,11 @@ void Run(CClient &client, const TArrivals *pArrivals, unsigned int *pNextId, int
         pFigures->roundTrip.push_back(Micros(nEnd - nStart));
         pFigures->outbound.push_back(
             Micros(pArrivals->at[nId].load(std::memory_order_relaxed) - nStart));
+        const long long nAnswered = pArrivals->answeredAt[nId].load(std::memory_order_relaxed);
+        pFigures->back.push_back(Micros(nEnd - nAnswered));
+        if (client.LastCallbackAt() != 0) {
+            pFigures->callback.push_back(Micros(client.LastCallbackAt() - nAnswered));
+        }
         pFigures->call.push_back(client.LastCallMicros());
         if (pace.count() > 0) {
             std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(nStart)) +
@@ -379,9 +400,11 @@ const int CLIENTS = 3;
 
 void PrintLine(const char *pszCase, const char *pszClient, const TFigures &figures) {
     const double dCount = static_cast<double>(std::max<size_t>(1, figures.roundTrip.size()));
-    std::printf("%-16s %-8s %7.1f %7.1f %7.1f %7.1f %6.2f %8.3f %8.3f %7.1f%s\n", pszCase,
-                pszClient, Percentile(figures.roundTrip, 0.5), Percentile(figures.roundTrip, 0.99),
-                Percentile(figures.roundTrip, 0.999), Percentile(figures.outbound, 0.5),
+    std::printf("%-16s %-8s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %8.3f %8.3f %7.1f%s\n",
+                pszCase, pszClient, Percentile(figures.roundTrip, 0.5),
+                Percentile(figures.roundTrip, 0.99), Percentile(figures.roundTrip, 0.999),
+                Percentile(figures.outbound, 0.5), Percentile(figures.back, 0.5),
+                figures.callback.empty() ? 0.0 : Percentile(figures.callback, 0.5),
                 Percentile(figures.call, 0.5),
                 static_cast<double>(figures.nCallerSwitches) / dCount,
                 static_cast<double>(figures.nSecondSwitches) / dCount,
@@ -462,10 +485,11 @@ void BM_OrderPath(benchmark::State &state) {
         return;
     }
     const unsigned short nPort = child.GetPort(0);
-    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "case", "client", "p50_us",
-                "p99_us", "p99.9_us", "out_p50", "call", "inv_app", "inv_2nd", "cpu_us");
-    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "", "", "", "", "", "", "p50",
-                "/order", "/order", "/order");
+    std::printf("%-16s %-8s %7s %7s %7s %7s %7s %7s %6s %8s %8s %7s\n", "case", "client", "p50_us",
+                "p99_us", "p99.9_us", "out_p50", "back", "cb", "call", "inv_app", "inv_2nd",
+                "cpu_us");
+    std::printf("%-16s %-8s %7s %7s %7s %7s %7s %7s %6s %8s %8s %7s\n", "", "", "", "", "", "",
+                "p50", "p50", "p50", "/order", "/order", "/order");
     unsigned int nNextId = 1;
     for (auto _ : state) {
         for (TWait wait : {BLOCKING, SPINNING}) {
