@@ -239,11 +239,9 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
     CFTDOvixReqUserLoginField *pLogin = &pPending->login;
     const char *pszLocal = pSession->GetChannel()->GetLocalName();
     CopyText(pLogin->IPAddress, sizeof(pLogin->IPAddress), pszLocal);
-    unsigned int nLocalAddress = 0;
-    char szMac[32];
-    if (OsParseIpv4(pszLocal, &nLocalAddress) &&
-        OsGetMacAddress(nLocalAddress, szMac, sizeof(szMac)) > 0) {
-        CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), szMac);
+    const std::string mac = m_macAddresses.Get(pszLocal);
+    if (!mac.empty()) {
+        CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), mac.c_str());
     }
     m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
     m_loginPackage.SetRequestId(static_cast<unsigned int>(pPending->nRequestID));
