@@ -12,7 +12,6 @@
 #include "ovixuserapi/apiversion.h"
 #include "ovixuserapi/traderapiengine.h"
 #include "platform/osfile.h"
-#include "platform/ossocket.h"
 #include "utility/logtime.h"
 
 static const int EVENT_SEND_LOGIN = 0x42001;
