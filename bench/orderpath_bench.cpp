@@ -23,6 +23,9 @@
 // application thread and of the second thread (the library's worker, the
 // floor's sender), and the CPU time of this process per order; then the
 // ratios to the bare client and to the floor.
+// A second case times logins against the same kind of front: the library's
+// (Init, OnConnectionUp, ReqUserLogin, OnRspUserLogin) beside a raw client
+// that connects, sends the same login package and reads the answer.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
