@@ -17,10 +17,15 @@
 // Reported per client: the round trip (p50, p99, p99.9) from the call until
 // the application thread has the answer, the outbound leg (until the front
 // had the order, stamped by the child on the shared monotonic clock), the
-// library's request call, the involuntary context switches per order of the
+// way back (from the child's answer to the application thread; for the
+// library also until its callback began on the worker), the library's
+// request call, the involuntary context switches per order of the
 // application thread and of the second thread (the library's worker, the
 // floor's sender), and the CPU time of this process per order; then the
 // ratios to the bare client and to the floor.
+// A second case times logins against the same kind of front: the library's
+// (Init, OnConnectionUp, ReqUserLogin, OnRspUserLogin) beside a raw client
+// that connects, sends the same login package and reads the answer.
 // Linux only: the child comes from fork.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -30,6 +35,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,10 +69,12 @@ double Micros(long long nNanoseconds) {
     return static_cast<double>(nNanoseconds) / 1000.0;
 }
 
-// When the child received order i, written by the child, read by the parent
-// for orders whose answer it has (the answer comes after the stamp).
+// When the child received order i and when it had handed its answer to its
+// socket, written by the child, read by the parent for orders whose answer it
+// has (the answer comes after the stamps).
 struct TArrivals {
     std::atomic<long long> at[MAX_ORDERS];
+    std::atomic<long long> answeredAt[MAX_ORDERS];
 };
 
 enum TWait { BLOCKING, SPINNING };
@@ -78,10 +86,17 @@ void RunChild(TArrivals *pArrivals, const CChildFront::CChildSide &side) {
     front.SetResponder(
         [pArrivals](CFrontSimulator &, CFtdcSession *pSession, CFtdcPackage *pRequest) {
             const unsigned int nId = pRequest->GetRequestId();
-            if (pRequest->GetTID() == 0x5020 && nId < MAX_ORDERS) {
+            const bool bStamped =
+                pArrivals != nullptr && pRequest->GetTID() == 0x5020 && nId < MAX_ORDERS;
+            if (bStamped) {
                 pArrivals->at[nId].store(Now(), std::memory_order_relaxed);
             }
-            AnswerOrderInsert(pSession, pRequest);
+            if (!AnswerOrderInsert(pSession, pRequest)) {
+                AnswerUserLogin(pSession, pRequest);
+            }
+            if (bStamped) {
+                pArrivals->answeredAt[nId].store(Now(), std::memory_order_relaxed);
+            }
         });
     if (!side.SendPorts(front.GetPort(), 0)) {
         _exit(1);
@@ -100,6 +115,9 @@ public:
     virtual int SecondThreadId() const { return 0; }
     // Microseconds of the request call itself, when the client has one.
     virtual double LastCallMicros() const { return 0; }
+    // When the last answer reached the callback on the second thread, 0 for
+    // a client without one.
+    virtual long long LastCallbackAt() const { return 0; }
 };
 
 class CLibraryClient : public CClient, public COvixFtdcTraderCallback {
@@ -122,6 +140,7 @@ public:
     }
     void OnRspOrderInsert(CFTDOvixInputOrderField *, CFTDOvixRspInfoField *, int nRequestID,
                           bool) override {
+        m_nCallbackAt = Now();
         if (m_wait == SPINNING) {
             m_nAnswered.store(nRequestID, std::memory_order_release);
             return;
@@ -150,6 +169,7 @@ public:
     }
     int SecondThreadId() const override { return m_nWorker; }
     double LastCallMicros() const override { return m_dCallMicros; }
+    long long LastCallbackAt() const override { return m_nCallbackAt; }
 
 private:
     const TWait m_wait;
@@ -160,19 +180,24 @@ private:
     int m_nWorker = 0;  // under the lock
     std::atomic<int> m_nAnswered{0};
     double m_dCallMicros = 0;
+    long long m_nCallbackAt = 0;  // written before the answer is published
 };
 
-// Encodes an order package as the library puts it on the wire: framing and
-// compression headers, the FTDC header on series 1, the order frame.
-class COrderEncoder {
+// Encodes a package as the library puts it on the wire: framing and
+// compression headers, the FTDC header (orders on series 1, numbered), the
+// record's frame.
+class CPackageEncoder {
 public:
-    COrderEncoder() : m_order(MakeOrder()) { m_package.Allocate(4000, 100); }
-    const char *Encode(unsigned int nId, int *pLength) {
-        m_package.PreparePackage(0x5020, 'L', 1);
-        m_package.SetSequenceSeries(1);
-        m_package.SetSequenceNumber(++m_nSequence);
+    CPackageEncoder() { m_package.Allocate(4000, 100); }
+    template <class TField>
+    const char *Encode(unsigned int nTid, unsigned int nId, const TField *pRecord, int *pLength) {
+        m_package.PreparePackage(nTid, 'L', 1);
+        if (nTid == 0x5020) {
+            m_package.SetSequenceSeries(1);
+            m_package.SetSequenceNumber(++m_nSequence);
+        }
         m_package.SetRequestId(nId);
-        m_package.AddField(DescriptorOf<CFTDOvixInputOrderField>(), &m_order);
+        m_package.AddField(DescriptorOf<TField>(), pRecord);
         m_package.MakePackage();
         char *p = m_package.Push(6);
         p[0] = 2;  // framing: for the compression layer
@@ -185,9 +210,19 @@ public:
     }
 
 private:
-    CFTDOvixInputOrderField m_order;
     CFtdcPackage m_package;
     unsigned int m_nSequence = 0;
+};
+
+class COrderEncoder {
+public:
+    const char *Encode(unsigned int nId, int *pLength) {
+        return m_encoder.Encode(0x5020, nId, &m_order, pLength);
+    }
+
+private:
+    CFTDOvixInputOrderField m_order = MakeOrder();
+    CPackageEncoder m_encoder;
 };
 
 // Reads from the front's socket, as much as it holds at a time, until a whole
@@ -330,6 +365,8 @@ private:
 struct TFigures {
     std::vector<double> roundTrip;
     std::vector<double> outbound;
+    std::vector<double> back;      // from the front's answer to the application thread
+    std::vector<double> callback;  // from the front's answer to the callback
     std::vector<double> call;
     long nCallerSwitches = 0;  // involuntary, of the application thread
     long nSecondSwitches = 0;  // involuntary, of the second thread
@@ -357,6 +394,11 @@ void Run(CClient &client, const TArrivals *pArrivals, unsigned int *pNextId, int
         pFigures->roundTrip.push_back(Micros(nEnd - nStart));
         pFigures->outbound.push_back(
             Micros(pArrivals->at[nId].load(std::memory_order_relaxed) - nStart));
+        const long long nAnswered = pArrivals->answeredAt[nId].load(std::memory_order_relaxed);
+        pFigures->back.push_back(Micros(nEnd - nAnswered));
+        if (client.LastCallbackAt() != 0) {
+            pFigures->callback.push_back(Micros(client.LastCallbackAt() - nAnswered));
+        }
         pFigures->call.push_back(client.LastCallMicros());
         if (pace.count() > 0) {
             std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(nStart)) +
@@ -379,9 +421,11 @@ const int CLIENTS = 3;
 
 void PrintLine(const char *pszCase, const char *pszClient, const TFigures &figures) {
     const double dCount = static_cast<double>(std::max<size_t>(1, figures.roundTrip.size()));
-    std::printf("%-16s %-8s %7.1f %7.1f %7.1f %7.1f %6.2f %8.3f %8.3f %7.1f%s\n", pszCase,
-                pszClient, Percentile(figures.roundTrip, 0.5), Percentile(figures.roundTrip, 0.99),
-                Percentile(figures.roundTrip, 0.999), Percentile(figures.outbound, 0.5),
+    std::printf("%-16s %-8s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %8.3f %8.3f %7.1f%s\n",
+                pszCase, pszClient, Percentile(figures.roundTrip, 0.5),
+                Percentile(figures.roundTrip, 0.99), Percentile(figures.roundTrip, 0.999),
+                Percentile(figures.outbound, 0.5), Percentile(figures.back, 0.5),
+                figures.callback.empty() ? 0.0 : Percentile(figures.callback, 0.5),
                 Percentile(figures.call, 0.5),
                 static_cast<double>(figures.nCallerSwitches) / dCount,
                 static_cast<double>(figures.nSecondSwitches) / dCount,
@@ -462,10 +506,11 @@ void BM_OrderPath(benchmark::State &state) {
         return;
     }
     const unsigned short nPort = child.GetPort(0);
-    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "case", "client", "p50_us",
-                "p99_us", "p99.9_us", "out_p50", "call", "inv_app", "inv_2nd", "cpu_us");
-    std::printf("%-16s %-8s %7s %7s %7s %7s %6s %8s %8s %7s\n", "", "", "", "", "", "", "p50",
-                "/order", "/order", "/order");
+    std::printf("%-16s %-8s %7s %7s %7s %7s %7s %7s %6s %8s %8s %7s\n", "case", "client", "p50_us",
+                "p99_us", "p99.9_us", "out_p50", "back", "cb", "call", "inv_app", "inv_2nd",
+                "cpu_us");
+    std::printf("%-16s %-8s %7s %7s %7s %7s %7s %7s %6s %8s %8s %7s\n", "", "", "", "", "", "",
+                "p50", "p50", "p50", "/order", "/order", "/order");
     unsigned int nNextId = 1;
     for (auto _ : state) {
         for (TWait wait : {BLOCKING, SPINNING}) {
@@ -489,7 +534,127 @@ void BM_OrderPath(benchmark::State &state) {
     munmap(pShared, sizeof(TArrivals));
 }
 
+// A login, like for like: the application thread calls Init, waits for
+// OnConnectionUp, calls ReqUserLogin and waits for OnRspUserLogin, each wait
+// on a condition variable (as the raw client blocks in its calls).
+class CLibraryLogin : public COvixFtdcTraderCallback {
+public:
+    explicit CLibraryLogin(unsigned short nPort) {
+        m_pApi = COvixFtdcTraderApi::CreateFtdcTraderApi("/tmp/ovix_bench_login_");
+        m_pApi->SetCallback(this);
+        std::string front = "tcp://127.0.0.1:" + std::to_string(nPort);
+        m_pApi->AddFront(&front[0]);
+    }
+    ~CLibraryLogin() { m_pApi->Release(); }
+
+    void OnConnectionUp() override { Note(&m_bUp); }
+    void OnRspUserLogin(CFTDOvixRspUserLoginField *, CFTDOvixRspInfoField *, int, bool) override {
+        Note(&m_bAnswered);
+    }
+    // From Init to the connection, and from the request to the answer.
+    void Run(long long *pConnect, long long *pLogin) {
+        const long long nStart = Now();
+        m_pApi->Init();
+        WaitFor(&m_bUp);
+        const long long nUp = Now();
+        CFTDOvixReqUserLoginField login;
+        std::memset(&login, 0, sizeof(login));
+        std::strcpy(login.UserID, "trader1");
+        m_pApi->ReqUserLogin(&login, 1);
+        WaitFor(&m_bAnswered);
+        *pConnect = nUp - nStart;
+        *pLogin = Now() - nUp;
+    }
+
+private:
+    void Note(bool *pFlag) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        *pFlag = true;
+        m_changed.notify_one();
+    }
+    void WaitFor(const bool *pFlag) {
+        std::unique_lock<std::mutex> guard(m_lock);
+        m_changed.wait(guard, [pFlag] { return *pFlag; });
+    }
+
+    COvixFtdcTraderApi *m_pApi;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bUp = false;        // under the lock
+    bool m_bAnswered = false;  // under the lock
+};
+
+// A raw client's login: connects, sends the same login package and blocks in
+// recv for the answer; false when it failed.
+bool RawLogin(unsigned short nPort, long long *pConnect, long long *pLogin) {
+    const long long nStart = Now();
+    const OsSocket socket = ConnectNoDelay(nPort);
+    const long long nUp = Now();
+    CFTDOvixReqUserLoginField login;
+    std::memset(&login, 0, sizeof(login));
+    std::strcpy(login.UserID, "trader1");
+    CPackageEncoder encoder;
+    int nLength = 0;
+    const char *pData = encoder.Encode(0x5001, 1, &login, &nLength);
+    CAnswerReader reader(socket, BLOCKING);
+    const bool bAnswered = SendAll(socket, pData, nLength) && reader.ReadAnswer();
+    *pConnect = nUp - nStart;
+    *pLogin = Now() - nUp;
+    OsCloseSocket(socket);
+    return bAnswered;
+}
+
+void PrintLoginLine(const char *pszClient, const std::vector<double> &connect,
+                    const std::vector<double> &login, const std::vector<double> &total) {
+    std::printf(
+        "login %-8s connect p50 %7.1f  login p50 %7.1f p99 %7.1f  all p50 %7.1f max %7.1f\n",
+        pszClient, Percentile(connect, 0.5), Percentile(login, 0.5), Percentile(login, 0.99),
+        Percentile(total, 0.5), Percentile(total, 1.0));
+}
+
+// Logins against the same front in a child process, the library's and a raw
+// client's in turn; microseconds.
+void BM_Login(benchmark::State &state) {
+    const int nCount = static_cast<int>(state.range(0));
+    CChildFront child;
+    if (!child.Start([](const CChildFront::CChildSide &side) { RunChild(nullptr, side); })) {
+        state.SkipWithError("no front");
+        return;
+    }
+    const unsigned short nPort = child.GetPort(0);
+    std::vector<double> connect[2], login[2], total[2];
+    for (auto _ : state) {
+        for (int i = 0; i < nCount; i++) {
+            long long nConnect = 0;
+            long long nLogin = 0;
+            {
+                CLibraryLogin library(nPort);
+                library.Run(&nConnect, &nLogin);
+            }
+            connect[0].push_back(Micros(nConnect));
+            login[0].push_back(Micros(nLogin));
+            total[0].push_back(Micros(nConnect + nLogin));
+            if (!RawLogin(nPort, &nConnect, &nLogin)) {
+                state.SkipWithError("the raw login failed");
+                return;
+            }
+            connect[1].push_back(Micros(nConnect));
+            login[1].push_back(Micros(nLogin));
+            total[1].push_back(Micros(nConnect + nLogin));
+        }
+    }
+    PrintLoginLine("library", connect[0], login[0], total[0]);
+    PrintLoginLine("raw", connect[1], login[1], total[1]);
+    const double xLogin = Percentile(login[0], 0.5) / Percentile(login[1], 0.5);
+    const double xTotal = Percentile(total[0], 0.5) / Percentile(total[1], 0.5);
+    std::printf("login x raw: login p50 %.2f, connect and login p50 %.2f\n", xLogin, xTotal);
+    state.counters["login_x_raw_p50"] = xLogin;
+    state.counters["connect_login_x_raw_p50"] = xTotal;
+}
+
 }  // namespace
 
 // The orders per client and case.
 BENCHMARK(BM_OrderPath)->Arg(3200)->Iterations(1)->Unit(benchmark::kMillisecond);
+// The logins per client.
+BENCHMARK(BM_Login)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -102,6 +102,9 @@ int CSessionConnector::HandleEvent(int nEventId, int /*nParam*/, void *pParam) {
                                                                  m_pFactory->GetStopFlag());
     m_pFactory->OnConnectAttempt(pEntry->serviceName.GetLocation(),
                                  pChannel != nullptr ? nullptr : failure.c_str());
+    if (pChannel != nullptr) {
+        m_pFactory->OnChannelMade(pChannel);
+    }
     ReportEvent("Connect", 5, pChannel != nullptr ? "Connect to %s:%d" : "Connect to %s:%d Error",
                 pEntry->serviceName.GetHost(), pEntry->serviceName.GetPort());
     m_pFactory->SendEvent(EVENT_CONNECT_RESULT, pEntry->nId, pChannel);

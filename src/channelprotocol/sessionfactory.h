@@ -108,6 +108,9 @@ public:
     // After each connection attempt, on the connect thread: the address as
     // registered, and why the attempt failed (null when it connected).
     virtual void OnConnectAttempt(const char * /*pszLocation*/, const char * /*pszFailure*/) {}
+    // On the connect thread: a connection was just made, before it is handed
+    // to the main reactor (work that would hold up that reactor goes here).
+    virtual void OnChannelMade(CChannel * /*pChannel*/) {}
 
 protected:
     // A new session for a connected channel (which it takes over), or null

@@ -16,6 +16,8 @@ void CReactor::WakeForEvent() {
     CPipeEventHandler *pWaker = m_pWaker.load();
     if (pWaker != nullptr) {
         pWaker->Notify();
+    } else {
+        m_idleWait.Wake();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "event/eventdispatcher.h"
+#include "event/idlewait.h"
 
 class CPipeEventHandler;
 
@@ -38,8 +39,11 @@ public:
     // Tells a busy-polling reactor that a turn now has work for it.
     void NoteHandOver() { m_nHandOvers.fetch_add(1, std::memory_order_release); }
     // The wake-up handler that an event queued from another thread notifies;
-    // null for none. Set by the handler for its life.
+    // null for none: such an event then ends the wait of a step that has no
+    // socket to watch. Set by the handler for its life.
     void SetWaker(CPipeEventHandler *pWaker) { m_pWaker.store(pWaker); }
+    // The socketless waits that an event from another thread ended.
+    unsigned int GetIdleWakeUps() const { return m_idleWait.GetWakeUps(); }
 
 protected:
     void WakeForEvent() override;
@@ -56,6 +60,11 @@ protected:
     // Drops the entries of removed handlers.
     void PurgeRemoved();
 
+    // The wait of a step with no socket to watch: up to nMilliseconds, ended
+    // early by an event queued from another thread (also one queued after
+    // the pending work was looked at).
+    void WaitWithoutSockets(int nMilliseconds) { m_idleWait.Wait(nMilliseconds); }
+
     std::vector<CEventHandler *> m_handlers;
 
 private:
@@ -63,4 +72,5 @@ private:
     std::atomic<bool> m_bWaiting;
     std::atomic<unsigned int> m_nHandOvers;
     std::atomic<CPipeEventHandler *> m_pWaker;
+    CIdleWait m_idleWait;
 };

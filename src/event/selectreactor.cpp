@@ -93,7 +93,7 @@ void CSelectReactor::DispatchIOs() {
         }
         CollectIds();
         if (m_poller.IsEmpty()) {
-            Sleep(nTimeout);
+            WaitWithoutSockets(nTimeout);
         } else {
             nReady = m_poller.Wait(nTimeout);
         }

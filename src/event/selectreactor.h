@@ -1,5 +1,6 @@
 // The reactor that is instantiated: its socket step waits at most 10 ms for
-// the registered handlers' sockets (not at all when work is pending), then
+// the registered handlers' sockets (not at all when work is pending; with no
+// socket to watch, an event from another thread ends the wait), then
 // calls the ready handlers in registration order. With busy polling set, it
 // may first poll without waiting for a short while, where the last answer or
 // request showed that what it waits for comes that soon.

@@ -12,7 +12,6 @@
 #include "ovixuserapi/apiversion.h"
 #include "ovixuserapi/traderapiengine.h"
 #include "platform/osfile.h"
-#include "platform/ossocket.h"
 #include "utility/logtime.h"
 
 static const int EVENT_SEND_LOGIN = 0x42001;
@@ -239,11 +238,9 @@ void CTraderApiEngine::SendLogin(TPendingLogin *pPending) {
     CFTDOvixReqUserLoginField *pLogin = &pPending->login;
     const char *pszLocal = pSession->GetChannel()->GetLocalName();
     CopyText(pLogin->IPAddress, sizeof(pLogin->IPAddress), pszLocal);
-    unsigned int nLocalAddress = 0;
-    char szMac[32];
-    if (OsParseIpv4(pszLocal, &nLocalAddress) &&
-        OsGetMacAddress(nLocalAddress, szMac, sizeof(szMac)) > 0) {
-        CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), szMac);
+    const std::string mac = m_macAddresses.Get(pszLocal);
+    if (!mac.empty()) {
+        CopyText(pLogin->MacAddress, sizeof(pLogin->MacAddress), mac.c_str());
     }
     m_loginPackage.PreparePackage(TID_ReqUserLogin, FTDC_CHAIN_LAST, 1);
     m_loginPackage.SetRequestId(static_cast<unsigned int>(pPending->nRequestID));

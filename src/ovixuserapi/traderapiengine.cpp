@@ -215,6 +215,10 @@ void CTraderApiEngine::OnConnectAttempt(const char *pszLocation, const char *psz
     m_diagnosticLog.WriteAttempt(pszLocation, pszFailure);
 }
 
+void CTraderApiEngine::OnChannelMade(CChannel *pChannel) {
+    m_macAddresses.Refresh(pChannel->GetLocalName());
+}
+
 void CTraderApiEngine::OnNameServerLine(const char *pszLine, const char *pszFault) {
     m_diagnosticLog.WriteNameServerLine(pszLine, pszFault);
 }

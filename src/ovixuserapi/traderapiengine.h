@@ -27,6 +27,7 @@
 #include "ftdcprotocol/nameserversessionfactory.h"
 #include "ovixuserapi/apidispatcher.h"
 #include "ovixuserapi/diagnosticlog.h"
+#include "ovixuserapi/macaddresscache.h"
 #include "ovixuserapi/resumefile.h"
 #include "ovixuserapi/topicreceiver.h"
 #include "ovixuserapi/userapicallback.h"
@@ -105,6 +106,8 @@ public:
     void OnSessionWarning(CSession *pSession, int nEventId, int nParam) override;
     // Connect thread: the attempt's outcome goes to the diagnostic log.
     void OnConnectAttempt(const char *pszLocation, const char *pszFailure) override;
+    // Finds the MAC address that the login reports for the connection.
+    void OnChannelMade(CChannel *pChannel) override;
     // Packages no topic receiver takes.
     int HandlePackage(CFtdcPackage *pPackage, CFtdcSession *pSession) override;
     // Start numbers are the engine's; everything else goes to the callbacks.
@@ -206,7 +209,8 @@ private:
     bool m_bTopicSubscribed;  // under the request lock
     std::string m_name;
     std::unique_ptr<CPipeEventHandler> m_pWakeUp;
-    CFtdcPackage m_loginPackage;                 // worker thread
+    CFtdcPackage m_loginPackage;  // worker thread
+    CMacAddressCache m_macAddresses;
     std::vector<TPendingLogin> m_pendingLogins;  // under the request lock
     // The topics the last login sent on this connection asked from 0: once it
     // succeeds their counts start at 0, so that the front's packages from 1

@@ -217,6 +217,30 @@ TEST_F(ReactorTest, StopFromTheReactorThreadEndsTheLoopAfterTheIteration) {
     ASSERT_TRUE(WaitFor([&] { return m_reactor.IsRunning(); }));
 }
 
+// A reactor with no socket to watch and no wake-up pair (the connect
+// thread's) ends its idle wait for an event queued from another thread,
+// posted or sent, instead of sleeping it out.
+TEST_F(ReactorTest, AnEventFromAnotherThreadEndsTheSocketlessWait) {
+    const std::function<void()> queues[] = {
+        [&] { m_caller.PostEvent(3, 1, nullptr); },
+        [&] { m_caller.SendEvent(3, 2, nullptr); },
+    };
+    for (const std::function<void()> &queue : queues) {
+        const unsigned int nWakeUps = m_reactor.GetIdleWakeUps();
+        // The wait may end by itself between the look and the event.
+        EXPECT_TRUE(WaitFor([&] {
+            if (m_reactor.IsWaiting()) {
+                queue();
+            }
+            return m_reactor.GetIdleWakeUps() > nWakeUps;
+        }));
+    }
+    std::vector<int> events;
+    RunOnReactor([&] { events = m_caller.m_events; });
+    EXPECT_GE(std::count(events.begin(), events.end(), 3001), 1);
+    EXPECT_GE(std::count(events.begin(), events.end(), 3002), 1);
+}
+
 TEST(Reactor, StopBeforeCreateHasNoEffectAndEventsRunDirectly) {
     CSelectReactor reactor;
     reactor.Stop();
