@@ -101,6 +101,7 @@ int CFtdcProtocol::PublishAll() {
     for (auto &entry : m_publishers) {
         nSent += entry.second->PublishSend();
     }
+    m_nPublished += static_cast<unsigned long long>(nSent);
     return nSent;
 }
 

@@ -72,6 +72,8 @@ public:
     bool HasSubscriber(uint16_t wSeries) const { return FindSubscriber(wSeries) != nullptr; }
     // One turn of every publisher; the number of packages sent.
     int PublishAll();
+    // The packages every publisher has sent so far.
+    unsigned long long GetPublishedCount() const { return m_nPublished; }
     void Clear();
 
 private:
@@ -84,4 +86,5 @@ private:
     // a tree of series interleaving in a replay would mispredict.
     std::vector<CFtdcSubscriber *> m_subscribers;
     std::map<uint16_t, std::unique_ptr<CFtdcPublisher>> m_publishers;
+    unsigned long long m_nPublished = 0;
 };

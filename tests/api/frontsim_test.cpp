@@ -329,6 +329,21 @@ TEST_F(FrontSimTest, AnOrderIsAnsweredAndReturnedOnThePrivateTopic) {
     EXPECT_TRUE(client.Wait("private 1"));
 }
 
+TEST_F(FrontSimTest, ASessionCountsItsAnswersAndTopicPackagesSent) {
+    TClient &client = LoggedIn("u1");
+    const int nRequest = client.Order(BUY_2);
+    ASSERT_TRUE(client.Wait("rsp-order " + std::to_string(nRequest) + " 0 1"));
+    ASSERT_TRUE(client.Wait("private 1"));
+    std::vector<TFrontSessionInfo> sessions;
+    m_pServer->Execute([&] { sessions = m_pServer->GetSessions(); });
+    ASSERT_EQ(1u, sessions.size());
+    // The login's answer and the order's; the order's return on the private
+    // topic. Nothing waits once the client has it all.
+    EXPECT_EQ(2u, sessions[0].nAnswers);
+    EXPECT_EQ(3u, sessions[0].nPackagesSent);
+    EXPECT_EQ(0u, sessions[0].nQueuedBytes);
+}
+
 TEST_F(FrontSimTest, OrdersOfTwoClientsFillEachOtherPartly) {
     TClient &buyer = LoggedIn("u1");
     TClient &seller = LoggedIn("u2");

@@ -172,6 +172,8 @@ json Sessions(const TDashboardSnapshot &s) {
                         {"since", info.nSince},
                         {"requests", info.nRequests},
                         {"answers", info.nAnswers},
+                        {"packages_sent", info.nPackagesSent},
+                        {"queued_bytes", info.nQueuedBytes},
                         {"unsent_bytes", info.nUnsentBytes}});
     }
     return rows;

@@ -23,6 +23,9 @@ std::vector<TFrontSessionInfo> CFrontServer::GetSessions() const {
         info.nSince = entry.second.nSince;
         info.nRequests = entry.second.nRequests;
         info.nAnswers = entry.second.nAnswers;
+        info.nPackagesSent =
+            entry.second.nAnswers + entry.second.pSession->GetFtdcProtocol()->GetPublishedCount();
+        info.nQueuedBytes = QueuedBytes(entry.second);
         // What the system holds of the connection's output, not yet
         // acknowledged by the peer (Linux; 0 where it cannot tell).
         int nUnsent = 0;

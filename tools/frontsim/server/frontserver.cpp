@@ -666,13 +666,16 @@ void CFrontServer::ReleaseAll() {
     Release(m_pStore->GetCommitted());
 }
 
+size_t CFrontServer::QueuedBytes(const TClient &client) {
+    return client.nHeldBytes + client.pSession->GetChannelProtocol()->GetCachedBytes();
+}
+
 bool CFrontServer::MayRead(unsigned int nSessionId) {
     TClient *pClient = FindClient(nSessionId);
     if (pClient == nullptr) {
         return true;
     }
-    const size_t nQueued =
-        pClient->nHeldBytes + pClient->pSession->GetChannelProtocol()->GetCachedBytes();
+    const size_t nQueued = QueuedBytes(*pClient);
     // Reading starts again once half of the bound is free, so that a slow
     // reader does not switch at every package.
     const bool bOver = nQueued > (pClient->bOverBound ? m_nQueuedBytes / 2 : m_nQueuedBytes);

@@ -42,11 +42,13 @@ class CTopicBook;
 struct TFrontSessionInfo {
     unsigned int nId;
     std::string sPeer;
-    std::string sUser;           // "broker/user" once logged in, else empty
-    long long nSince = 0;        // when it connected, seconds since 1970
-    unsigned int nRequests = 0;  // packages read from it
-    unsigned int nAnswers = 0;   // answers sent on it (topics not counted)
-    int nUnsentBytes = 0;        // sent but not yet taken by the peer's system
+    std::string sUser;                     // "broker/user" once logged in, else empty
+    long long nSince = 0;                  // when it connected, seconds since 1970
+    unsigned int nRequests = 0;            // packages read from it
+    unsigned int nAnswers = 0;             // answers sent on it (topics not counted)
+    unsigned long long nPackagesSent = 0;  // answers and topic packages sent on it
+    size_t nQueuedBytes = 0;  // waiting in the simulator: held for a commit, or not yet written
+    int nUnsentBytes = 0;     // written but not yet taken by the peer's system
 };
 
 class CFrontServer : public CFtdcPackageHandler, public CSessionCallback {
@@ -162,6 +164,9 @@ private:
 
     void Accept(CChannel *pChannel);
     TClient *FindClient(unsigned int nSessionId);
+    // What waits to leave on the connection in the simulator: its answers held
+    // for a commit and what its socket has not taken.
+    static size_t QueuedBytes(const TClient &client);
     // Whether the request's number on its series is the one expected.
     bool CheckSequence(TClient &client, CFtdcPackage *pPackage);
     void Handle(TClient &client, CFtdcPackage *pPackage);

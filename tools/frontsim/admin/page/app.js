@@ -145,7 +145,7 @@ const render = {
   sessions(rows) {
     fill("sessions", rows.map((s) => {
       const tr = el("tr", "", cell(s.id), cell(s.peer), cell(s.user, "text"), cell(new Date(s.since * 1000).toLocaleTimeString("en-GB")),
-        cell(s.requests), cell(s.answers), cell(s.unsent_bytes),
+        cell(s.requests), cell(s.answers), cell(s.packages_sent), cell(s.queued_bytes), cell(s.unsent_bytes),
         el("td", "", button("close", "close", [String(s.id)], `Close session ${s.id} (${s.user || s.peer})?`, true)));
       tr.dataset.session = s.id;
       return tr;
