@@ -102,8 +102,6 @@ public:
     bool IsMarketDataOn() const { return m_pMarketData != nullptr; }
 
     const COrderBook *GetBook(const std::string &sInstrument) const;
-    // The accounts and positions.
-    const CSimLedger &GetLedger() const { return m_ledger; }
     const TSimInstrument *FindInstrument(const std::string &sInstrument) const;
 
     // Read-only views of the state, for the admin dashboard.
